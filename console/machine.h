@@ -1,0 +1,126 @@
+// machine.h - the emulated PC of one process, and the host that shows it and feeds it.
+//
+// Inside the platform layer only: the conio, BIOS, mouse-driver, DOS-console and spawn units
+// work on Machine; a Host (terminal or headless) presents its video state and delivers input.
+// Programs never include this header; they see conio.h, dos.h, process.h and stdio.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zib {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 200;
+
+// The display adapter: what the screen shows. Hardware state only; the BIOS and conio keep
+// their own state in their units.
+struct Video {
+  int mode = 3;                                   // 3: 80x25 colour text, 0x13: 320x200x256
+  std::array<uint16_t, kColumns * kRows> text{};  // segment 0xB800: char low byte, attr high
+  std::array<uint8_t, kFrameWidth * kFrameHeight> frame{};  // segment 0xA000, rows of 320
+  std::array<uint8_t, 256 * 3> dac{};             // colour registers, 6-bit R, G, B
+  int cursor_x = 1;                               // hardware cursor, 1-based screen column
+  int cursor_y = 1;                               // hardware cursor, 1-based screen row
+  bool cursor_visible = true;                     // cursor shape other than "no cursor"
+};
+
+// One BIOS keyboard buffer entry: the character code and the scan code. An extended key has
+// character 0 (getch gives 0, then the scan code).
+struct KeyStroke {
+  uint8_t character = 0;
+  uint8_t scan = 0;
+};
+
+// What the mouse hardware reports, as the host sees it: the pointer's PC text cell (1-based,
+// already placed on the 80x25 screen) and the buttons held (bit 0 left, 1 right, 2 middle).
+struct MouseReport {
+  int column = 1;
+  int row = 1;
+  unsigned buttons = 0;
+};
+
+class Machine;
+
+// The host behind the emulated PC: the real terminal or the headless test host.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Takes the user's screen for the machine: video.text and the cursor start as what the
+  // user's screen shows (blank where that cannot be known). Called once, at the machine's
+  // first console, BIOS or mouse call. A host that cannot work (no terminal) reports it on
+  // standard error and ends the process with status 1.
+  virtual void attach(Machine& machine) = 0;
+  // Gives the screen back as it was found; called once at exit (also on fatal signals).
+  virtual void detach() = 0;
+
+  // Monotonic time in microseconds.
+  virtual int64_t now_us() = 0;
+  // Brings the user's screen up to date with the machine's video state, sending only what
+  // changed since the last call.
+  virtual void present() = 0;
+  // Delivers pending input to the machine (Machine::key_stroke, Machine::mouse_report); when
+  // none is pending, waits for input until deadline_us (now_us clock) at the latest.
+  virtual void pump(int64_t deadline_us) = 0;
+  // True when the host can report a mouse (and it was not taken away by the user).
+  virtual bool has_mouse() = 0;
+  // BEL written to the console.
+  virtual void bell() = 0;
+  // Runs a child program in the foreground: the terminal handed over and taken back, the
+  // screen treated as cleared afterwards. Returns the exit status, or -1 if it could not start.
+  virtual int run_child(const std::string& path, const std::vector<std::string>& argv) = 0;
+};
+
+// The terminal host, for real use (console/terminal/).
+std::unique_ptr<Host> make_terminal_host();
+
+// The mouse driver's own state (INT 33h), kept apart from the hardware report.
+struct MouseDriverState {
+  bool installed = false;
+  int show_counter = -1;  // the cursor shows at 0; reset hides it (-1)
+  int x = 320, y = 100;   // virtual pixels, 640x200 in text mode
+  int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
+  unsigned buttons = 0;
+  std::array<uint16_t, 3> presses{}, releases{};
+  std::array<int, 3> press_x{}, press_y{}, release_x{}, release_y{};
+  int motion_x = 0, motion_y = 0;  // mickeys since the last function 0Bh
+  int mickey_x = 8, mickey_y = 16;
+  uint16_t screen_mask = 0x77FF, cursor_mask = 0x7700;  // text cursor
+  std::array<uint16_t, 32> graphics_cursor{};
+  int hot_x = 0, hot_y = 0;
+  bool exclusion = false;
+  int exclusion_x1 = 0, exclusion_y1 = 0, exclusion_x2 = 0, exclusion_y2 = 0;
+};
+
+class Machine {
+ public:
+  explicit Machine(std::unique_ptr<Host> host);
+  ~Machine();
+
+  Host& host() { return *host_; }
+  Video video;
+  MouseDriverState mouse;
+  std::deque<KeyStroke> keyboard;  // the BIOS keyboard buffer (15 entries, as the BIOS keeps)
+
+  // Input from the host.
+  void key_stroke(KeyStroke key);
+  void mouse_report(const MouseReport& report);
+
+  // The mouse text cursor the presenter overlays: true and the cell when it is visible.
+  bool mouse_cursor_cell(int& column, int& row) const;
+};
+
+// The one machine of this process, created (with the terminal host) and attached at first use.
+Machine& machine();
+// Tests: replace the process's machine with one on the given host (attached at once);
+// nullptr removes it.
+void install_machine(std::unique_ptr<Host> host);
+
+}  // namespace zib
