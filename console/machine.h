@@ -119,7 +119,8 @@ class Machine {
 
 // The one machine of this process, created (with the terminal host) and attached at first use.
 Machine& machine();
-// Tests: replace the process's machine with one on the given host (attached at once);
+// Tests: replace the process's machine with one on the given host (attached, like the
+// terminal one, at the first console, BIOS or mouse call);
 // nullptr removes it.
 void install_machine(std::unique_ptr<Host> host);
 
