@@ -1,0 +1,30 @@
+# The issue's six pictures: drawn at build time by the generators in pictures/ and handed to
+# the viewer as the libraries zib_pictures_a (set A, linked into ZIB2) and zib_pictures_b
+# (set B, ZIB3). picgen also leaves the raw pictures as pictures_<set>.bin for the tests.
+pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET GLOBAL imagequant)
+find_package(OpenMP REQUIRED COMPONENTS CXX)
+
+file(GLOB zibpic_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pictures/*.cpp)
+list(REMOVE_ITEM zibpic_sources ${CMAKE_CURRENT_LIST_DIR}/pictures/picgen.cpp)
+add_library(zibpic STATIC ${zibpic_sources})
+target_include_directories(zibpic PUBLIC ${CMAKE_CURRENT_LIST_DIR}/pictures)
+target_link_libraries(zibpic PRIVATE PkgConfig::IMAGEQUANT OpenMP::OpenMP_CXX)
+# The generators run at build time; optimise them even in debug builds.
+target_compile_options(zibpic PRIVATE -O2)
+
+add_executable(picgen ${CMAKE_CURRENT_LIST_DIR}/pictures/picgen.cpp)
+target_link_libraries(picgen PRIVATE zibpic)
+
+foreach(set A B)
+  string(TOLOWER ${set} lower)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/pictures_${lower}.cpp)
+  set(data ${CMAKE_CURRENT_BINARY_DIR}/pictures_${lower}.bin)
+  add_custom_command(OUTPUT ${source} ${data}
+    COMMAND picgen ${set} ${source} ${data}
+    DEPENDS picgen
+    COMMENT "Drawing picture set ${set}"
+    VERBATIM)
+  add_library(zib_pictures_${lower} STATIC ${source})
+  target_include_directories(zib_pictures_${lower} PRIVATE ${PROJECT_SOURCE_DIR}/viewer)
+  set_property(GLOBAL PROPERTY ZIB_PICTURES_${set}_DATA ${data})
+endforeach()
