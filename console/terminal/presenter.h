@@ -1,0 +1,80 @@
+// presenter.h - the PC's text screen on a real terminal, sending only what changed.
+//
+// Used by the terminal host at every present(). The host hands over the composed screen (the
+// text buffer with the mouse's text cursor already applied) and gets back the bytes to write.
+// The presenter keeps what the terminal shows and sends only the cells that differ, moving
+// whole blocks of rows with the terminal's scroll region when they moved vertically.
+//
+// Hand-written rather than ncurses: the output must be exact bytes we can check (no buffer
+// byte ever goes out as a control), it is interleaved with libchafa's picture output and with
+// children that draw on the same screen, a hosted child must not enter or leave the alternate
+// screen (ncurses sends smcup/rmcup itself), truecolor needs no *-direct terminfo entry, and the
+// unit tests render into a string without a terminal. Only line scrolling is needed of
+// ncurses' optimisations, and scroll regions give it cheaply.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "machine.h"
+
+namespace zib::terminal {
+
+enum class ColorMode {
+  ansi8,       // 8 colours, bold for the bright foregrounds (the Linux console and the like)
+  ansi16,      // 16 colours: 30-37, 90-97 and 40-47
+  indexed256,  // xterm-256 indices 16-255, which user themes leave alone
+  truecolor,   // exact VGA RGB
+};
+
+// The colour mode the terminal supports, from COLORTERM, then the terminfo entry of TERM.
+ColorMode detect_color_mode();
+
+// The xterm-256 index and the RGB value (0xRRGGBB) of VGA colour 0-15.
+int vga_xterm_index(int vga);
+uint32_t vga_rgb(int vga);
+
+// The screen to show in text mode.
+struct TextFrame {
+  std::array<uint16_t, kColumns * kRows> cells{};  // character low byte, attribute high byte
+  int cursor_x = 1, cursor_y = 1;                  // hardware cursor, 1-based PC cell
+  bool cursor_visible = false;
+};
+
+class TextPresenter {
+ public:
+  explicit TextPresenter(ColorMode colors) : colors_(colors) { invalidate(); }
+
+  // The terminal's size in cells; a change repaints everything.
+  void set_size(int columns, int rows);
+  // The real screen is unknown (cleared or drawn over by someone else): repaint everything.
+  void invalidate();
+  // Appends the bytes that bring the terminal from what it shows to frame.
+  void render(const TextFrame& frame, std::string& out);
+
+  // Placement: PC cell (x, y) is terminal cell (x + offset_x, y + offset_y).
+  int offset_x() const { return offset_x_; }
+  int offset_y() const { return offset_y_; }
+  bool too_small() const { return columns_ < kColumns || rows_ < kRows; }
+
+ private:
+  static constexpr uint32_t kUnknown = 0xFFFFFFFF;
+  bool row_shown_as(const TextFrame& frame, int new_row, int old_row) const;
+  bool scroll_block(const TextFrame& frame, std::string& out);
+  void move_to(int row, int column, std::string& out);  // terminal cell, 1-based
+  void set_attribute(uint8_t attribute, std::string& out);
+  void hide_cursor(std::string& out);
+
+  ColorMode colors_;
+  int columns_ = kColumns, rows_ = kRows;
+  int offset_x_ = 0, offset_y_ = 0;
+  std::array<uint32_t, kColumns * kRows> shown_{};  // what the terminal shows, kUnknown if not known
+  bool full_ = true;          // clear and paint everything next time
+  bool notice_shown_ = false; // the too-small notice is on the screen
+  int attribute_ = -1;        // the terminal's current SGR state as a VGA attribute, -1 unknown
+  int cursor_row_ = 0, cursor_column_ = 0;  // where the terminal's cursor is, 0 unknown
+  int cursor_shown_ = -1;     // the terminal's cursor visible: 1, 0, -1 unknown
+};
+
+}  // namespace zib::terminal

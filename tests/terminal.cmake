@@ -1,0 +1,10 @@
+# The terminal host: its units on their own, then the host end to end in tmux.
+set(terminal_dir ${PROJECT_SOURCE_DIR}/console/terminal)
+
+zib_test(terminal_input_decoder_test terminal_input_decoder_test.cpp
+  ${terminal_dir}/input_decoder.cpp ${terminal_dir}/cp437.cpp)
+target_include_directories(terminal_input_decoder_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+
+zib_test(terminal_presenter_test terminal_presenter_test.cpp
+  ${terminal_dir}/presenter.cpp ${terminal_dir}/cp437.cpp)
+target_include_directories(terminal_presenter_test PRIVATE ${PROJECT_SOURCE_DIR}/console)

@@ -1,0 +1,127 @@
+// The terminal host's input decoder: terminal bytes in, BIOS key strokes and mouse reports out.
+#include "terminal/input_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zib::terminal {
+namespace {
+
+// Events written as text: "k<char>,<scan>" for a key, "m<col>,<row>,<buttons>" for the mouse.
+std::string describe(const std::vector<InputEvent>& events) {
+  std::string s;
+  for (const auto& e : events) {
+    if (!s.empty()) s += ' ';
+    if (e.kind == InputEvent::Kind::key)
+      s += "k" + std::to_string(e.key.character) + "," + std::to_string(e.key.scan);
+    else
+      s += "m" + std::to_string(e.column) + "," + std::to_string(e.row) + "," + std::to_string(e.buttons);
+  }
+  return s;
+}
+
+// Feeds the bytes at once, then lets the escape timeout pass.
+std::string decode(const std::string& bytes) {
+  InputDecoder decoder;
+  std::vector<InputEvent> out;
+  decoder.feed(bytes, 1000, out);
+  decoder.expire(1000 + InputDecoder::kEscapeTimeoutUs, out);
+  return describe(out);
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::string expected;
+};
+
+TEST(InputDecoder, KeysAndMouseTable) {
+  const std::vector<Case> cases = {
+      {"plain letters", "aZ", "k97,30 k90,44"},
+      {"digits and symbols", "1!0/ ", "k49,2 k33,2 k48,11 k47,53 k32,57"},
+      {"Enter is CR", "\r", "k13,28"},
+      {"Ctrl+Enter is LF", "\n", "k10,28"},
+      {"Backspace as DEL and as BS", std::string("\x7f\x08"), "k8,14 k8,14"},
+      {"Tab and Shift+Tab", "\t\x1b[Z", "k9,15 k0,15"},
+      {"Ctrl+C is key 3", "\x03", "k3,46"},
+      {"lone Escape", "\x1b", "k27,1"},
+      {"two Escapes", "\x1b\x1b", "k27,1 k27,1"},
+      {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", "k0,72 k0,80 k0,77 k0,75"},
+      {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", "k0,72 k0,80 k0,77 k0,75"},
+      {"arrows with modifiers", "\x1b[1;5A", "k0,72"},
+      {"Home/End CSI H F", "\x1b[H\x1b[F", "k0,71 k0,79"},
+      {"Home/End SS3", "\x1bOH\x1bOF", "k0,71 k0,79"},
+      {"Home/End 1~ 4~", "\x1b[1~\x1b[4~", "k0,71 k0,79"},
+      {"Home/End 7~ 8~", "\x1b[7~\x1b[8~", "k0,71 k0,79"},
+      {"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", "k0,73 k0,81 k0,82 k0,83"},
+      {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", "k0,59 k0,60 k0,61 k0,62"},
+      {"F1-F5 rxvt", "\x1b[11~\x1b[15~", "k0,59 k0,63"},
+      {"F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", "k0,64 k0,65 k0,66 k0,67 k0,68"},
+      {"F1 Linux console", "\x1b[[A\x1b[[E", "k0,59 k0,63"},
+      {"F1 with modifier", "\x1b[1;2P", "k0,59"},
+      {"Alt+D", "\x1b" "d", "k0,32"},
+      {"Alt+Q and Alt+M upper case", "\x1bQ\x1bm", "k0,16 k0,50"},
+      {"Alt+1 and Alt+0", "\x1b" "1\x1b" "0", "k0,120 k0,129"},
+      {"Escape then a non-letter", "\x1b.", "k27,1 k46,52"},
+      {"UTF-8 with CP437 glyph", "\xc3\xa9\xe2\x96\x91", "k130,0 k176,0"},
+      {"UTF-8 without CP437 glyph", "\xe2\x82\xac", ""},
+      {"broken UTF-8 then ASCII", "\xc3" "a\xff", "k97,30"},
+      {"unknown CSI ignored", "\x1b[99~\x1b[?1;2c\x1b[I", ""},
+      {"cursor report ignored", "\x1b[12;40R", ""},
+      {"huge parameters", "\x1b[99999999999999;99999999999999~x", "k120,45"},
+      {"overlong sequence dropped", "\x1b[" + std::string(60, '1') + "~q", "k113,16"},
+      {"control byte inside CSI", "\x1b[1\ra", "k13,28 k97,30"},
+      {"truncated CSI dropped", "\x1b[1;", ""},
+      {"truncated SS3 dropped", "\x1bO", ""},
+      {"SGR press, motion, release", "\x1b[<0;11;6M\x1b[<32;12;6M\x1b[<0;12;6m", "m11,6,1 m12,6,1 m12,6,0"},
+      {"SGR right and middle", "\x1b[<2;1;1M\x1b[<1;1;1M\x1b[<2;1;1m", "m1,1,2 m1,1,6 m1,1,4"},
+      {"SGR motion with no button", "\x1b[<35;80;25M", "m80,25,0"},
+      {"SGR wheel ignored", "\x1b[<64;5;5M\x1b[<65;5;5M", ""},
+      {"SGR press and release in one read", "\x1b[<0;3;4M\x1b[<0;3;4m", "m3,4,1 m3,4,0"},
+      {"SGR malformed", "\x1b[<0;3M\x1b[0;3;4M", ""},
+      {"X10 press and release", "\x1b[M +&\x1b[M#+&", "m11,6,1 m11,6,0"},
+      {"X10 motion with right held", "\x1b[MB,&", "m12,6,2"},
+      {"truncated X10", "\x1b[M +", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << c.name;
+}
+
+TEST(InputDecoder, SequenceSplitAcrossReadsStaysWhole) {
+  InputDecoder decoder;
+  std::vector<InputEvent> out;
+  decoder.feed("\x1b", 0, out);
+  decoder.feed("[", 5000, out);
+  decoder.feed("<0;10;", 9000, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(decoder.deadline_us(), 9000 + InputDecoder::kEscapeTimeoutUs);
+  decoder.expire(20000, out);  // not yet due
+  decoder.feed("5M\x1b[A", 21000, out);
+  EXPECT_EQ(describe(out), "m10,5,1 k0,72");
+  EXPECT_EQ(decoder.deadline_us(), -1);
+}
+
+TEST(InputDecoder, EscapeTimeoutSeparatesEscapeFromAlt) {
+  InputDecoder decoder;
+  std::vector<InputEvent> out;
+  decoder.feed("\x1b", 0, out);
+  decoder.expire(InputDecoder::kEscapeTimeoutUs - 1, out);
+  EXPECT_TRUE(out.empty());
+  // A letter arriving after the timeout is Escape, then the letter (no Alt).
+  decoder.feed("d", InputDecoder::kEscapeTimeoutUs + 10, out);
+  EXPECT_EQ(describe(out), "k27,1 k100,32");
+}
+
+TEST(InputDecoder, ResetForgetsHeldButtons) {
+  InputDecoder decoder;
+  std::vector<InputEvent> out;
+  decoder.feed("\x1b[<0;1;1M\x1b[", 0, out);
+  decoder.reset();
+  out.clear();
+  decoder.feed("\x1b[<35;2;2M", 100, out);
+  EXPECT_EQ(describe(out), "m2,2,0");
+}
+
+}  // namespace
+}  // namespace zib::terminal

@@ -1,0 +1,321 @@
+// The terminal host's text presenter: screens in, terminal bytes out. A small terminal model
+// below plays the bytes back so the tests check what the user would see, not just the bytes.
+#include "terminal/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal/cp437.h"
+
+namespace zib::terminal {
+namespace {
+
+// Plays back what the presenter sends: cursor moves, SGR, scroll regions, text. Any control
+// byte the presenter has no business sending is recorded as a fault.
+struct Terminal {
+  struct Cell {
+    char32_t ch = ' ';
+    int fg = -1, bg = -1;  // xterm-256 index, -1 default
+    bool blink = false;
+  };
+  int columns, rows;
+  std::vector<Cell> grid;
+  int row = 1, column = 1, top = 1, bottom;
+  Cell pen;
+  bool cursor_visible = true;
+  std::vector<std::string> faults;
+
+  Terminal(int c, int r) : columns(c), rows(r), grid(c * r), bottom(r) {}
+  Cell& at(int r, int c) { return grid[(r - 1) * columns + (c - 1)]; }
+
+  void scroll_up() {
+    for (int r = top; r < bottom; ++r)
+      for (int c = 1; c <= columns; ++c) at(r, c) = at(r + 1, c);
+    for (int c = 1; c <= columns; ++c) at(bottom, c) = Cell{' ', -1, pen.bg, false};
+  }
+  void scroll_down() {
+    for (int r = bottom; r > top; --r)
+      for (int c = 1; c <= columns; ++c) at(r, c) = at(r - 1, c);
+    for (int c = 1; c <= columns; ++c) at(top, c) = Cell{' ', -1, pen.bg, false};
+  }
+  void sgr(const std::vector<int>& p) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const int v = p[i];
+      if (v == 0) pen = Cell{};
+      else if (v == 5) pen.blink = true;
+      else if (v == 25) pen.blink = false;
+      else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+        (v == 38 ? pen.fg : pen.bg) = p[i + 2];
+        i += 2;
+      } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
+        (v == 38 ? pen.fg : pen.bg) = (p[i + 2] << 16) | (p[i + 3] << 8) | p[i + 4];
+        i += 4;
+      } else if (v == 1) pen.fg |= 8;  // ansi8: bold marks bright
+      else if (v == 22) pen.fg &= ~8;
+      else if (v >= 30 && v <= 37) pen.fg = (pen.fg >= 0 ? pen.fg & 8 : 0) | (v - 30);
+      else if (v >= 90 && v <= 97) pen.fg = 8 + v - 90;
+      else if (v >= 40 && v <= 47) pen.bg = v - 40;
+      else faults.push_back("SGR " + std::to_string(v));
+    }
+  }
+  void play(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      const unsigned char b = bytes[i];
+      if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == 'M') {  // RI
+        if (row == top) {
+          scroll_down();
+        } else if (row > 1) {
+          --row;
+        }
+        i += 2;
+      } else if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        size_t j = i + 2;
+        bool question = j < bytes.size() && bytes[j] == '?';
+        if (question) ++j;
+        std::vector<int> p;
+        int value = 0;
+        bool any = false;
+        while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
+          if (bytes[j] == ';') {
+            p.push_back(value);
+            value = 0;
+          } else {
+            value = value * 10 + (bytes[j] - '0');
+          }
+          any = true;
+          ++j;
+        }
+        if (any) p.push_back(value);
+        const char final = j < bytes.size() ? bytes[j] : 0;
+        auto param = [&](size_t k, int def) { return k < p.size() && p[k] ? p[k] : def; };
+        if (question && (final == 'h' || final == 'l') && param(0, 0) == 25) cursor_visible = final == 'h';
+        else if (final == 'H') { row = param(0, 1); column = param(1, 1); }
+        else if (final == 'C') column += param(0, 1);
+        else if (final == 'J' && param(0, 0) == 2) { for (auto& c : grid) c = Cell{' ', -1, pen.bg, false}; }
+        else if (final == 'm') sgr(p.empty() ? std::vector<int>{0} : p);
+        else if (final == 'r') { top = param(0, 1); bottom = param(1, rows); row = column = 1; }
+        else faults.push_back(std::string("CSI ") + final);
+        i = j + 1;
+      } else if (b == '\r') {
+        column = 1;
+        ++i;
+      } else if (b == '\n') {
+        if (row == bottom) scroll_up(); else if (row < rows) ++row;
+        ++i;
+      } else if (b < 0x20 || b == 0x7F) {
+        faults.push_back("control " + std::to_string(b));
+        ++i;
+      } else {
+        char32_t u = b;
+        size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (n > 1) u = b & (0x3F >> (n - 1));
+        for (size_t k = 1; k < n && i + k < bytes.size(); ++k) u = (u << 6) | (bytes[i + k] & 0x3F);
+        if (u >= 0x80 && u < 0xA0) faults.push_back("C1 " + std::to_string(u));
+        if (column > columns) { column = 1; if (row == bottom) scroll_up(); else ++row; }
+        Cell c = pen;
+        c.ch = u;
+        at(row, column) = c;
+        ++column;
+        i += n;
+      }
+    }
+  }
+  // True when PC cell (x, y) at the given offset shows cell.
+  bool shows(int x, int y, uint16_t cell, int ox, int oy) {
+    const Cell& c = at(y + oy, x + ox);
+    const int attr = cell >> 8;
+    return c.ch == cp437_to_unicode(cell & 0xFF) && c.fg == vga_xterm_index(attr & 15) &&
+           c.bg == vga_xterm_index((attr >> 4) & 7) && c.blink == ((attr & 0x80) != 0);
+  }
+  int wrong_cells(const TextFrame& f, int ox = 0, int oy = 0) {
+    int wrong = 0;
+    for (int y = 1; y <= kRows; ++y)
+      for (int x = 1; x <= kColumns; ++x)
+        if (!shows(x, y, f.cells[(y - 1) * kColumns + (x - 1)], ox, oy)) ++wrong;
+    return wrong;
+  }
+};
+
+TextFrame blank_frame() {
+  TextFrame f;
+  f.cells.fill(0x0720);
+  return f;
+}
+
+void put(TextFrame& f, int x, int y, const std::string& text, uint8_t attr) {
+  for (size_t i = 0; i < text.size(); ++i)
+    f.cells[(y - 1) * kColumns + (x - 1 + i)] = static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(text[i]));
+}
+
+// An article-viewer-like screen: a frame, 17 text lines from `first` on, a scroll bar.
+TextFrame article(int first) {
+  TextFrame f = blank_frame();
+  put(f, 1, 1, std::string(80, '\xcd'), 0x1F);
+  for (int y = 4; y <= 20; ++y) {
+    put(f, 1, y, "\xba", 0x1F);
+    std::string line = "Line " + std::to_string(first + y - 4) + ": the quick brown fox jumps over the lazy dog";
+    line.resize(76, ' ');
+    put(f, 2, y, line, 0x17);
+    put(f, 79, y, y == 4 + first % 17 ? "\xdb" : "\xb0", 0x13);
+    put(f, 80, y, "\xba", 0x1F);
+  }
+  return f;
+}
+
+TEST(TextPresenter, EveryByteShowsItsGlyphAndNoControlGoesOut) {
+  TextFrame f = blank_frame();
+  for (int i = 0; i < 2000; ++i) f.cells[i] = static_cast<uint16_t>(((i * 7) & 0xFF) << 8 | (i & 0xFF));
+  TextPresenter p(ColorMode::indexed256);
+  std::string out;
+  p.render(f, out);
+  Terminal t(80, 25);
+  t.play(out);
+  EXPECT_TRUE(t.faults.empty()) << t.faults.front();
+  EXPECT_EQ(t.wrong_cells(f), 0);
+  EXPECT_EQ(cp437_to_unicode(0), U' ');
+  EXPECT_EQ(cp437_to_unicode(255), U' ');
+  EXPECT_EQ(cp437_to_unicode(1), U'\u263A');
+  EXPECT_EQ(cp437_to_unicode(27), U'\u2190');
+  EXPECT_EQ(cp437_to_unicode(127), U'\u2302');
+  EXPECT_EQ(cp437_to_unicode(0x9B), U'\u00A2');  // the C1 CSI byte is a cent sign
+}
+
+TEST(TextPresenter, SendsOnlyWhatChanged) {
+  TextPresenter p(ColorMode::indexed256);
+  TextFrame f = article(0);
+  std::string out;
+  p.render(f, out);
+  Terminal t(80, 25);
+  t.play(out);
+
+  out.clear();
+  p.render(f, out);
+  EXPECT_EQ(out, "") << "unchanged screen";
+
+  put(f, 40, 12, "X", 0x17);
+  out.clear();
+  p.render(f, out);
+  EXPECT_LE(out.size(), 20u) << "one changed cell: a move, a colour change, the glyph";
+  t.play(out);
+  EXPECT_EQ(t.wrong_cells(f), 0);
+
+  put(f, 1, 22, std::string(80, 'R'), 0x4E);
+  out.clear();
+  p.render(f, out);
+  EXPECT_LE(out.size(), 110u) << "one changed row";
+  t.play(out);
+  EXPECT_EQ(t.wrong_cells(f), 0);
+  EXPECT_TRUE(t.faults.empty());
+}
+
+TEST(TextPresenter, MovedWindowScrollsInsteadOfRepainting) {
+  TextPresenter p(ColorMode::indexed256);
+  Terminal t(80, 25);
+  std::string out;
+  p.render(article(0), out);
+  t.play(out);
+  for (int first : {1, 2, 1, 0, 5}) {  // down, down, up, up, a page-like jump
+    out.clear();
+    const TextFrame f = article(first);
+    p.render(f, out);
+    t.play(out);
+    EXPECT_EQ(t.wrong_cells(f), 0) << "to line " << first;
+    if (first != 5) {
+      EXPECT_LT(out.size(), 300u) << "to line " << first;
+    }
+  }
+  EXPECT_TRUE(t.faults.empty());
+}
+
+TEST(TextPresenter, CentresInLargerTerminalAndScrollsThere) {
+  TextPresenter p(ColorMode::indexed256);
+  p.set_size(120, 40);
+  EXPECT_EQ(p.offset_x(), 20);
+  EXPECT_EQ(p.offset_y(), 7);
+  Terminal t(120, 40);
+  std::string out;
+  p.render(article(0), out);
+  out.clear();
+  p.render(article(1), out);
+  Terminal t2(120, 40);
+  std::string all;
+  TextPresenter p2(ColorMode::indexed256);
+  p2.set_size(120, 40);
+  p2.render(article(0), all);
+  p2.render(article(1), all);
+  t2.play(all);
+  EXPECT_EQ(t2.wrong_cells(article(1), 20, 7), 0);
+  EXPECT_EQ(t2.at(1, 1).bg, -1) << "margins stay in the terminal's own colours";
+  EXPECT_EQ(t2.at(8, 20).bg, -1);
+  EXPECT_TRUE(t2.faults.empty());
+}
+
+TEST(TextPresenter, TooSmallShowsNoticeThenRepaintsWhenGrown) {
+  TextPresenter p(ColorMode::indexed256);
+  p.set_size(60, 20);
+  std::string out;
+  p.render(article(0), out);
+  EXPECT_NE(out.find("80x25"), std::string::npos);
+  EXPECT_NE(out.find("60x20"), std::string::npos);
+  std::string again;
+  p.render(article(3), again);
+  EXPECT_EQ(again, "") << "the notice is shown once";
+  p.set_size(80, 25);
+  out.clear();
+  p.render(article(3), out);
+  Terminal t(80, 25);
+  t.play(out);
+  EXPECT_EQ(t.wrong_cells(article(3)), 0);
+}
+
+TEST(TextPresenter, CursorShownOnlyWhereTheProgramShowsIt) {
+  TextPresenter p(ColorMode::indexed256);
+  TextFrame f = blank_frame();
+  std::string out;
+  p.render(f, out);
+  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
+  f.cursor_visible = true;
+  f.cursor_x = 10;
+  f.cursor_y = 5;
+  out.clear();
+  p.render(f, out);
+  EXPECT_EQ(out, "\x1b[5;10H\x1b[?25h");
+  f.cursor_visible = false;
+  out.clear();
+  p.render(f, out);
+  EXPECT_EQ(out, "\x1b[?25l");
+}
+
+TEST(TextPresenter, ColoursPerMode) {
+  struct Case {
+    ColorMode mode;
+    uint8_t attribute;
+    std::vector<std::string> expected;  // SGR parameters that must appear
+  };
+  const std::vector<Case> cases = {
+      {ColorMode::indexed256, 0x1E, {"38;5;227", "48;5;19"}},
+      {ColorMode::indexed256, 0x07, {"38;5;248", "48;5;16"}},
+      {ColorMode::indexed256, 0x8C, {"38;5;203", ";5m"}},
+      {ColorMode::truecolor, 0x1E, {"38;2;255;255;85", "48;2;0;0;170"}},
+      {ColorMode::truecolor, 0x06, {"38;2;170;85;0"}},
+      {ColorMode::ansi16, 0x1E, {"93", "44"}},
+      {ColorMode::ansi16, 0x41, {"34", "41"}},
+      {ColorMode::ansi8, 0x1E, {"1;33", "44"}},
+      {ColorMode::ansi8, 0x03, {"22;36", "40"}},
+  };
+  for (const auto& c : cases) {
+    TextPresenter p(c.mode);
+    TextFrame f = blank_frame();
+    f.cells.fill(static_cast<uint16_t>(c.attribute << 8 | 'A'));
+    std::string out;
+    p.render(f, out);
+    for (const auto& e : c.expected)
+      EXPECT_NE(out.find(e), std::string::npos) << "attribute " << int(c.attribute) << " wants " << e;
+  }
+}
+
+}  // namespace
+}  // namespace zib::terminal
