@@ -158,6 +158,11 @@ TextShape::TextShape(std::string_view text, float x, float y, float cell, float 
         boxes_.push_back({x0, y0, x0 + cell, y0 + cell});
         if (lit(c + 1, r)) boxes_.push_back({x0, y0, x0 + 2 * cell, y0 + cell});
         if (lit(c, r + 1)) boxes_.push_back({x0, y0, x0 + cell, y0 + 2 * cell});
+        float cx = x0 + cell / 2, cy = y0 + cell / 2;
+        if (lit(c + 1, r + 1) && !lit(c + 1, r) && !lit(c, r + 1))
+          diagonals_.push_back({cx, cy, cx + cell, cy + cell});
+        if (lit(c - 1, r + 1) && !lit(c - 1, r) && !lit(c, r + 1))
+          diagonals_.push_back({cx, cy, cx - cell, cy + cell});
       }
   }
   bx0_ = x;
@@ -180,7 +185,21 @@ float TextShape::distance(float px, float py) const {
     float d = std::hypot(std::max(dx, 0.0f), std::max(dy, 0.0f)) + std::min(std::max(dx, dy), 0.0f);
     best = std::min(best, d);
   }
-  return best - round_;
+  best -= round_;
+  for (const Segment& s : diagonals_) {
+    float ex = s.bx - s.ax, ey = s.by - s.ay;
+    float t = clamp01(((px - s.ax) * ex + (py - s.ay) * ey) / (ex * ex + ey * ey));
+    best = std::min(best, std::hypot(px - s.ax - t * ex, py - s.ay - t * ey) - 0.62f * cell_);
+  }
+  return best;
+}
+
+Vec3 bevel_normal(const TextShape& shape, float x, float y, float d, float bevel) {
+  if (-d >= bevel) return {0, 0, 1};
+  const float e = 0.35f;
+  float gx = (shape.distance(x + e, y) - shape.distance(x - e, y)) / (2 * e);
+  float gy = (shape.distance(x, y + e) - shape.distance(x, y - e)) / (2 * e);
+  return normalize(Vec3{gx, gy, 0.9f});
 }
 
 }  // namespace zibpic

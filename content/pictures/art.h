@@ -122,10 +122,18 @@ class TextShape {
   struct Box {
     float x0, y0, x1, y1;
   };
+  struct Segment {
+    float ax, ay, bx, by;
+  };
   std::vector<Box> boxes_;
+  std::vector<Segment> diagonals_;  // joins of cells that touch only at a corner
   float cell_, round_, width_;
   float bx0_, by0_, bx1_, by1_;
 };
+
+// Surface normal of lettering with a flat face and a chisel edge `bevel` wide, at a point
+// inside the shape (d its distance, negative).
+Vec3 bevel_normal(const TextShape& shape, float x, float y, float d, float bevel);
 
 // Width in display units of text set as a TextShape with cell size `cell`.
 float shape_width(std::string_view text, float cell);
