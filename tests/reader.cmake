@@ -2,3 +2,15 @@
 if(TARGET zibmouse)
   zib_test(mouse_test ${CMAKE_CURRENT_SOURCE_DIR}/mouse_test.cpp LIBS zibmouse zibconsole)
 endif()
+
+if(TARGET zibreader)
+  add_library(zibreader_testsupport STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/reader_support.cpp ${CMAKE_CURRENT_SOURCE_DIR}/reader_probe.cpp)
+  target_include_directories(zibreader_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(zibreader_testsupport PUBLIC zibreader)
+  foreach(part menu data article launch)
+    zib_test(reader_${part}_test ${CMAKE_CURRENT_SOURCE_DIR}/reader_${part}_test.cpp
+      LIBS zibreader_testsupport zibreader)
+    target_compile_definitions(reader_${part}_test PRIVATE ZIB_LAUNCH_TOKEN="${ZIB_LAUNCH_TOKEN}")
+  endforeach()
+endif()
