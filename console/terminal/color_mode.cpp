@@ -1,14 +1,15 @@
 // color_mode.cpp - how many colours the terminal has.
 //
-// Kept apart: term.h defines macros with common names (columns, lines, bell).
+// Kept apart: term.h defines macros with common names (columns, lines, bell), so it comes
+// after every other header.
+#include "presenter.h"
+
 #include <curses.h>
 #include <term.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-
-#include "presenter.h"
 
 namespace zib::terminal {
 

@@ -1,0 +1,169 @@
+// dos_screen.cpp - the tmux pane's content as text buffer cells.
+#include "dos_screen.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cp437.h"
+#include "presenter.h"
+
+namespace zib::terminal {
+namespace {
+
+constexpr std::array<int, 8> kAnsiToVga = {0, 4, 2, 6, 1, 5, 3, 7};
+
+uint32_t xterm_rgb(int n) {
+  if (n < 16) return vga_rgb(n < 8 ? kAnsiToVga[n] : 8 + kAnsiToVga[n - 8]);
+  if (n < 232) {
+    static constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};
+    n -= 16;
+    return kLevel[n / 36] << 16 | kLevel[(n / 6) % 6] << 8 | kLevel[n % 6];
+  }
+  const uint32_t grey = 8 + 10 * (n - 232);
+  return grey << 16 | grey << 8 | grey;
+}
+
+// A colour as an SGR sequence leaves it.
+struct Colour {
+  enum Kind { standard, indexed, rgb } kind = standard;  // standard: the terminal's default
+  uint32_t value = 0;
+};
+
+struct Pen {
+  Colour fg, bg;
+  bool bold = false, reverse = false, blink = false;
+
+  uint8_t attribute() const {
+    auto vga = [](const Colour& c, int fallback, bool background, bool bright) {
+      switch (c.kind) {
+        case Colour::standard: return fallback;
+        case Colour::indexed:
+          if (c.value < 8) return kAnsiToVga[c.value] + (bright && !background ? 8 : 0);
+          if (c.value < 16) return background ? kAnsiToVga[c.value - 8] : 8 + kAnsiToVga[c.value - 8];
+          return nearest_vga(xterm_rgb(static_cast<int>(c.value)), background);
+        case Colour::rgb: return nearest_vga(c.value, background);
+      }
+      return fallback;
+    };
+    int f = vga(fg, 7, false, bold);
+    int b = vga(bg, 0, true, false);
+    if (reverse) {
+      const int t = f;
+      f = b;
+      b = t & 7;
+    }
+    return static_cast<uint8_t>((blink ? 0x80 : 0) | b << 4 | f);
+  }
+
+  void apply(const std::vector<int>& p) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const int v = p[i];
+      if (v == 0) *this = Pen{};
+      else if (v == 1) bold = true;
+      else if (v == 22) bold = false;
+      else if (v == 5 || v == 6) blink = true;
+      else if (v == 25) blink = false;
+      else if (v == 7) reverse = true;
+      else if (v == 27) reverse = false;
+      else if (v >= 30 && v <= 37) fg = {Colour::indexed, static_cast<uint32_t>(v - 30)};
+      else if (v == 39) fg = {};
+      else if (v >= 40 && v <= 47) bg = {Colour::indexed, static_cast<uint32_t>(v - 40)};
+      else if (v == 49) bg = {};
+      else if (v >= 90 && v <= 97) fg = {Colour::indexed, static_cast<uint32_t>(v - 90 + 8)};
+      else if (v >= 100 && v <= 107) bg = {Colour::indexed, static_cast<uint32_t>(v - 100 + 8)};
+      else if (v == 38 || v == 48) {
+        Colour& c = v == 38 ? fg : bg;
+        if (i + 2 < p.size() && p[i + 1] == 5) {
+          c = {Colour::indexed, static_cast<uint32_t>(std::clamp(p[i + 2], 0, 255))};
+          i += 2;
+        } else if (i + 4 < p.size() && p[i + 1] == 2) {
+          c = {Colour::rgb, static_cast<uint32_t>(std::clamp(p[i + 2], 0, 255) << 16 |
+                                                  std::clamp(p[i + 3], 0, 255) << 8 |
+                                                  std::clamp(p[i + 4], 0, 255))};
+          i += 4;
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+int nearest_vga(uint32_t rgb, bool background) {
+  int best = 0;
+  long best_distance = -1;
+  for (int v = 0; v < (background ? 8 : 16); ++v) {
+    const uint32_t c = vga_rgb(v);
+    const long dr = long(rgb >> 16) - long(c >> 16);
+    const long dg = long((rgb >> 8) & 0xFF) - long((c >> 8) & 0xFF);
+    const long db = long(rgb & 0xFF) - long(c & 0xFF);
+    const long d = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || d < best_distance) {
+      best = v;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+DosScreen parse_pane_capture(std::string_view capture, int cursor_x0, int cursor_y0) {
+  DosScreen screen;
+  screen.cells.fill(0x0720);
+  const int first_line = cursor_y0 >= kRows ? cursor_y0 - (kRows - 1) : 0;
+  screen.cursor_y = std::clamp(cursor_y0 - first_line + 1, 1, kRows);
+  screen.cursor_x = std::clamp(cursor_x0 + 1, 1, kColumns);
+
+  Pen pen;  // capture-pane carries attributes on from one line to the next
+  int line = 0, column = 0;
+  size_t i = 0;
+  while (i < capture.size()) {
+    const uint8_t b = static_cast<uint8_t>(capture[i]);
+    if (b == '\n') {
+      ++line;
+      column = 0;
+      ++i;
+      continue;
+    }
+    if (b == 0x1B) {
+      // CSI: parameters, then the final byte; only SGR matters, anything else is skipped.
+      if (i + 1 < capture.size() && capture[i + 1] == '[') {
+        size_t j = i + 2;
+        std::vector<int> params;
+        int value = 0;
+        while (j < capture.size() && static_cast<uint8_t>(capture[j]) >= 0x20 &&
+               static_cast<uint8_t>(capture[j]) < 0x40) {
+          const char c = capture[j];
+          if (c >= '0' && c <= '9') value = std::min(value * 10 + (c - '0'), 100000);
+          if (c == ';' || c == ':') {
+            params.push_back(value);
+            value = 0;
+          }
+          ++j;
+        }
+        params.push_back(value);
+        if (j < capture.size() && capture[j] == 'm') pen.apply(params);
+        i = j + 1;
+      } else {
+        i += 2;
+      }
+      continue;
+    }
+    // A character: UTF-8 decoded, shown through its code page 437 glyph.
+    size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    char32_t u = length == 1 ? b : b & (0x3F >> (length - 1));
+    for (size_t k = 1; k < length && i + k < capture.size(); ++k)
+      u = (u << 6) | (static_cast<uint8_t>(capture[i + k]) & 0x3F);
+    i += length;
+    if (u < 0x20) continue;
+    int glyph = unicode_to_cp437(u);
+    if (glyph < 0) glyph = '?';
+    const int row = line - first_line;
+    if (row >= 0 && row < kRows && column < kColumns)
+      screen.cells[row * kColumns + column] = static_cast<uint16_t>(pen.attribute() << 8 | glyph);
+    ++column;
+  }
+  return screen;
+}
+
+}  // namespace zib::terminal

@@ -1,0 +1,29 @@
+// dos_screen.h - what the user's screen shows when a program takes it.
+//
+// Used by the terminal host at attach: inside tmux the pane's content and cursor are read with
+// tmux itself (capture-pane -e keeps the colours) and parsed here into text buffer cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "machine.h"
+
+namespace zib::terminal {
+
+struct DosScreen {
+  std::array<uint16_t, kColumns * kRows> cells{};
+  int cursor_x = 1, cursor_y = 1;  // 1-based, on the 80x25 screen
+};
+
+// Parses `tmux capture-pane -p -e` output, the pane's cursor given 0-based as tmux reports it.
+// The screen shows the pane's first 80 columns and the 25 rows ending at the cursor's row
+// (the top 25 when the cursor is higher); colours go to the nearest VGA attribute, characters
+// without a code page 437 glyph show as '?'.
+DosScreen parse_pane_capture(std::string_view capture, int cursor_x0, int cursor_y0);
+
+// The VGA colour (0-15; 0-7 for a background) nearest to 0xRRGGBB.
+int nearest_vga(uint32_t rgb, bool background);
+
+}  // namespace zib::terminal

@@ -1,0 +1,149 @@
+// pictures.cpp - mode 13h through libchafa.
+#include "pictures.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace zib::terminal {
+namespace {
+
+bool starts_with(const char* s, const char* prefix) {
+  return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+bool equals(const char* s, const char* t) { return s && std::strcmp(s, t) == 0; }
+
+}  // namespace
+
+PictureMode detect_picture_mode() {
+  const char* forced = std::getenv("ZIB_PICTURES");
+  if (equals(forced, "symbols")) return PictureMode::symbols;
+  if (equals(forced, "sixel")) return PictureMode::sixel;
+  if (equals(forced, "kitty")) return PictureMode::kitty;
+  // tmux passes neither protocol through to the pane reliably.
+  if (std::getenv("TMUX") || starts_with(std::getenv("TERM"), "screen") ||
+      starts_with(std::getenv("TERM"), "tmux"))
+    return PictureMode::symbols;
+  const char* term = std::getenv("TERM");
+  const char* program = std::getenv("TERM_PROGRAM");
+  if (equals(term, "xterm-kitty") || std::getenv("KITTY_WINDOW_ID")) return PictureMode::kitty;
+  if (equals(program, "WezTerm") || equals(program, "ghostty")) return PictureMode::kitty;
+  if (starts_with(term, "foot") || starts_with(term, "mlterm") || starts_with(term, "contour"))
+    return PictureMode::sixel;
+  return PictureMode::symbols;
+}
+
+PicturePresenter::PicturePresenter(PictureMode mode, ColorMode colors) : mode_(mode), colors_(colors) {}
+PicturePresenter::~PicturePresenter() = default;
+
+void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeight>& frame,
+                              const std::array<uint8_t, 256 * 3>& dac, int columns, int rows,
+                              int cell_width, int cell_height, std::string& out) {
+  if (drawn_ && columns == columns_ && rows == rows_ && frame == frame_ && dac == dac_) return;
+  const bool repaint_all = !drawn_ || columns != columns_ || rows != rows_;
+  drawn_ = true;
+  frame_ = frame;
+  dac_ = dac;
+  columns_ = columns;
+  rows_ = rows;
+  if (columns < 1 || rows < 1) return;
+  if (cell_width <= 0 || cell_height <= 0) {
+    cell_width = 10;  // the usual terminal cell is twice as tall as wide
+    cell_height = 20;
+  }
+
+  // The picture's cells: 4:3 on the screen, as large as fits. Graphics protocols keep off the
+  // last row so that the cursor stepping below the image never scrolls the screen.
+  const int usable_rows = mode_ == PictureMode::symbols ? rows : std::max(1, rows - 1);
+  int width = columns;
+  int height = static_cast<int>(std::lround(width * cell_width * 3.0 / (4.0 * cell_height)));
+  if (height > usable_rows) {
+    height = usable_rows;
+    width = std::min(columns, static_cast<int>(std::lround(height * cell_height * 4.0 / (3.0 * cell_width))));
+  }
+  height = std::max(1, height);
+  width = std::max(1, width);
+  const int left = (columns - width) / 2 + 1;
+  const int top = (usable_rows - height) / 2 + 1;
+
+  std::vector<uint8_t> rgba(kFrameWidth * kFrameHeight * 4);
+  for (int i = 0; i < kFrameWidth * kFrameHeight; ++i) {
+    const uint8_t* c = &dac[frame[i] * 3];
+    rgba[i * 4 + 0] = static_cast<uint8_t>((c[0] & 63) * 255 / 63);
+    rgba[i * 4 + 1] = static_cast<uint8_t>((c[1] & 63) * 255 / 63);
+    rgba[i * 4 + 2] = static_cast<uint8_t>((c[2] & 63) * 255 / 63);
+    rgba[i * 4 + 3] = 255;
+  }
+
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, width, height);
+  chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
+  switch (mode_) {
+    case PictureMode::symbols: {
+      chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+      ChafaSymbolMap* symbols = chafa_symbol_map_new();
+      chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
+                                                                         CHAFA_SYMBOL_TAG_SPACE));
+      chafa_symbol_map_remove_by_tags(symbols, CHAFA_SYMBOL_TAG_WIDE);
+      chafa_canvas_config_set_symbol_map(config, symbols);
+      chafa_symbol_map_unref(symbols);
+      break;
+    }
+    case PictureMode::sixel: chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS); break;
+    case PictureMode::kitty: chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY); break;
+  }
+  switch (colors_) {
+    case ColorMode::truecolor: chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR); break;
+    case ColorMode::indexed256: chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240); break;
+    case ColorMode::ansi16: chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16); break;
+    case ColorMode::ansi8: chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_8); break;
+  }
+  if (mode_ != PictureMode::symbols)
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), kFrameWidth,
+                               kFrameHeight, kFrameWidth * 4);
+  // The fallback entry knows every sequence; we chose what the terminal gets above.
+  ChafaTermDb* db = chafa_term_db_get_default();
+  ChafaTermInfo* info = chafa_term_db_get_fallback_info(db);
+  GString* printed = chafa_canvas_print(canvas, info);
+
+  if (repaint_all) out += "\x1b[0m\x1b[2J";
+  out += "\x1b[?25l";
+  if (mode_ == PictureMode::kitty) out += "\x1b_Ga=d\x1b\\";  // drop the previous image
+  const std::string_view text(printed->str, printed->len);
+  if (mode_ == PictureMode::symbols) {
+    // One canvas row per line: each placed at our own position.
+    size_t start = 0;
+    for (int row = 0; row < height && start <= text.size(); ++row) {
+      size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      out += "\x1b[" + std::to_string(top + row) + ";" + std::to_string(left) + "H";
+      out.append(text.substr(start, end - start));
+      out += "\x1b[0m";
+      start = end + 1;
+    }
+  } else {
+    out += "\x1b[" + std::to_string(top) + ";" + std::to_string(left) + "H";
+    out.append(text);
+    out += "\x1b[0m";
+  }
+  g_string_free(printed, TRUE);
+  chafa_term_info_unref(info);
+  chafa_canvas_unref(canvas);
+  chafa_canvas_config_unref(config);
+}
+
+void PicturePresenter::leave(std::string& out) {
+  if (mode_ == PictureMode::kitty) out += "\x1b_Ga=d\x1b\\";
+  drawn_ = false;
+}
+
+}  // namespace zib::terminal

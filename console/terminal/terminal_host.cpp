@@ -1,0 +1,484 @@
+// terminal_host.cpp - the emulated PC on the user's real terminal.
+//
+// Takes the terminal at attach (raw mode, alternate screen, mouse reporting), shows the video
+// state through the text presenter or, in mode 13h, libchafa, feeds keys and mouse reports to
+// the machine, hands the terminal to child programs and back, and gives it back as it was on
+// every way out: detach, exit(), the termination signals and crashes.
+//
+// A program started by another of ours (ZIB_HOSTED=1 in its environment) shares its parent's
+// alternate screen: it neither enters nor leaves it and does not read the DOS screen.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cp437.h"
+#include "dos_screen.h"
+#include "input_decoder.h"
+#include "machine.h"
+#include "pictures.h"
+#include "presenter.h"
+
+#include <spawn.h>
+extern char** environ;
+
+namespace zib {
+// The platform's program start (console/spawn.cpp): path from the current directory, our
+// environment, waits; the exit status or -1. Weak until that unit is linked in.
+int start_and_wait(const std::string& path, const std::vector<std::string>& argv) __attribute__((weak));
+}  // namespace zib
+
+namespace zib::terminal {
+namespace {
+
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+constexpr const char* kHostedVariable = "ZIB_HOSTED";
+
+// What a signal handler needs to give the terminal back: plain data, set up at attach, used
+// only with write() and tcsetattr(), which are safe in a handler. One terminal per process.
+struct Restore {
+  volatile sig_atomic_t active = 0;
+  int fd = -1;
+  termios saved{};
+  char sequence[160] = {};
+  size_t length = 0;
+};
+Restore g_restore;
+int g_resize_pipe[2] = {-1, -1};  // SIGWINCH writes a byte; pump and present read it
+
+void restore_terminal() {
+  if (!g_restore.active) return;
+  g_restore.active = 0;
+  size_t done = 0;
+  while (done < g_restore.length) {
+    const ssize_t n = write(g_restore.fd, g_restore.sequence + done, g_restore.length - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.saved);
+}
+
+// Termination and crash signals: terminal back, then the signal's own default action, so the
+// exit status still tells what happened (SA_RESETHAND has restored the default already).
+void on_fatal_signal(int signal_number) {
+  const int saved_errno = errno;
+  restore_terminal();
+  errno = saved_errno;
+  raise(signal_number);
+}
+
+void on_resize(int) {
+  const int saved_errno = errno;
+  if (g_resize_pipe[1] >= 0) {
+    const char byte = 'w';
+    [[maybe_unused]] ssize_t n = write(g_resize_pipe[1], &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+
+bool env_is(const char* name, const char* value) {
+  const char* v = std::getenv(name);
+  return v && std::strcmp(v, value) == 0;
+}
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+// Runs a tmux command and gives its standard output; nullopt when it fails.
+std::optional<std::string> tmux_output(const std::string& arguments) {
+  const std::string command = "tmux " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  if (pclose(pipe) != 0) return std::nullopt;
+  return text;
+}
+
+int run_program(const std::string& path, const std::vector<std::string>& argv) {
+  if (&start_and_wait != nullptr) return start_and_wait(path, argv);
+  // Until the platform's spawn unit is there: the path as given, our environment, wait.
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+class TerminalHost final : public Host {
+ public:
+  TerminalHost()
+      : colors_(ColorMode::indexed256),
+        text_(ColorMode::indexed256),
+        pictures_(std::make_unique<PicturePresenter>(PictureMode::symbols, ColorMode::indexed256)) {}
+  ~TerminalHost() override { detach(); }
+
+  void attach(Machine& machine) override;
+  void detach() override;
+  int64_t now_us() override;
+  void present() override;
+  void pump(int64_t deadline_us) override;
+  bool has_mouse() override { return mouse_; }
+  void bell() override;
+  int run_child(const std::string& path, const std::vector<std::string>& argv) override;
+
+ private:
+  void write_all(const std::string& bytes);
+  void take_terminal();   // raw mode, mouse on, cursor hidden
+  void read_size();
+  bool check_resize();    // true when the size changed
+  void read_dos_screen(std::string& typeahead);
+  void deliver(const std::vector<InputEvent>& events);
+
+  Machine* machine_ = nullptr;
+  bool attached_ = false;
+  bool hosted_ = false;
+  bool mouse_ = true;
+  int in_fd_ = -1, out_fd_ = -1;
+  termios original_{}, raw_{};
+  ColorMode colors_;
+  TextPresenter text_;
+  std::unique_ptr<PicturePresenter> pictures_;
+  InputDecoder decoder_;
+  int columns_ = kColumns, rows_ = kRows, cell_width_ = 0, cell_height_ = 0;
+  int shown_mode_ = 3;  // the video mode the terminal shows now
+  std::string out_;     // one frame, sent with one write
+  std::vector<InputEvent> events_;
+};
+
+void TerminalHost::write_all(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      pollfd p{out_fd_, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;  // the terminal is gone; nothing sensible left to do
+    }
+  }
+}
+
+int64_t TerminalHost::now_us() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void TerminalHost::read_size() {
+  winsize ws{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    columns_ = ws.ws_col;
+    rows_ = ws.ws_row;
+    cell_width_ = ws.ws_xpixel / ws.ws_col;
+    cell_height_ = ws.ws_ypixel / ws.ws_row;
+  }
+  text_.set_size(columns_, rows_);
+}
+
+bool TerminalHost::check_resize() {
+  char buffer[64];
+  bool signalled = false;
+  while (read(g_resize_pipe[0], buffer, sizeof buffer) > 0) signalled = true;
+  if (!signalled) return false;
+  const int old_columns = columns_, old_rows = rows_;
+  read_size();
+  if (old_columns == columns_ && old_rows == rows_) return false;
+  pictures_->invalidate();
+  return true;
+}
+
+// The raw mode of the terminal while a program has it (after kilo's enableRawMode):
+void TerminalHost::take_terminal() {
+  raw_ = original_;
+  // BRKINT: a break sends no SIGINT. ICRNL: Enter stays CR (13), as the PC's. INPCK: no parity
+  // checking. ISTRIP: keep bit 8 (UTF-8 input). IXON: Ctrl+S and Ctrl+Q are keys, not flow control.
+  raw_.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  // OPOST: our bytes go out as they are (LF moves down only; the presenter relies on that).
+  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // CS8: eight-bit characters.
+  raw_.c_cflag |= CS8;
+  // ECHO: keys are not echoed. ICANON: bytes arrive at once, not by line. IEXTEN: Ctrl+V is a
+  // key. ISIG: Ctrl+C, Ctrl+Z and Ctrl+\ are keys (3, 26, 28), as under DOS.
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  // VMIN 0, VTIME 0: read() returns at once with what is there; waiting is done with poll().
+  raw_.c_cc[VMIN] = 0;
+  raw_.c_cc[VTIME] = 0;
+  tcsetattr(in_fd_, TCSADRAIN, &raw_);
+  std::string setup = "\x1b[?25l";
+  if (mouse_) setup += kMouseOn;
+  write_all(setup);
+}
+
+// The DOS screen: inside tmux the pane as it is; elsewhere only the cursor row is known.
+void TerminalHost::read_dos_screen(std::string& typeahead) {
+  Video& video = machine_->video;
+  video.text.fill(0x0720);
+  video.cursor_x = 1;
+  video.cursor_y = 1;
+  if (hosted_) return;
+
+  const char* pane = std::getenv("TMUX_PANE");
+  bool pane_ok = std::getenv("TMUX") && pane && pane[0] == '%' && pane[1];
+  for (const char* p = pane_ok ? pane + 1 : ""; *p; ++p) pane_ok = pane_ok && *p >= '0' && *p <= '9';
+  if (pane_ok) {
+    const std::string target = std::string(" -t ") + pane;
+    const auto cursor = tmux_output("display -p" + target + " '#{cursor_x} #{cursor_y}'");
+    const auto content = tmux_output("capture-pane -p -e" + target);
+    int cx = 0, cy = 0;
+    if (cursor && content && std::sscanf(cursor->c_str(), "%d %d", &cx, &cy) == 2) {
+      const DosScreen screen = parse_pane_capture(*content, cx, cy);
+      video.text = screen.cells;
+      video.cursor_x = screen.cursor_x;
+      video.cursor_y = screen.cursor_y;
+      return;
+    }
+  }
+
+  // Ask for the cursor position (DSR 6); an answer is ESC [ row ; column R. Keys typed
+  // meanwhile are kept for the program.
+  write_all("\x1b[6n");
+  const int64_t give_up = now_us() + 300000;
+  std::string reply;
+  while (now_us() < give_up) {
+    pollfd p{in_fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>((give_up - now_us()) / 1000) + 1) <= 0) break;
+    char buffer[256];
+    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    reply.append(buffer, static_cast<size_t>(n));
+    const size_t start = reply.find("\x1b[");
+    const size_t end = start == std::string::npos ? start : reply.find('R', start);
+    if (end != std::string::npos) {
+      int row = 0, column = 0;
+      if (std::sscanf(reply.c_str() + start, "\x1b[%d;%dR", &row, &column) == 2) {
+        video.cursor_y = std::clamp(row, 1, kRows);
+        video.cursor_x = std::clamp(column, 1, kColumns);
+        typeahead = reply.substr(0, start) + reply.substr(end + 1);
+        return;
+      }
+    }
+  }
+  typeahead = reply;
+}
+
+void TerminalHost::attach(Machine& machine) {
+  if (attached_) return;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "This program needs a terminal: standard input and output must be one.\n");
+    std::exit(1);
+  }
+  machine_ = &machine;
+  hosted_ = env_is(kHostedVariable, "1");
+  mouse_ = !env_set("ZIB_NOMOUSE");
+  in_fd_ = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  out_fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  tcgetattr(in_fd_, &original_);
+
+  colors_ = detect_color_mode();
+  text_ = TextPresenter(colors_);
+  pictures_ = std::make_unique<PicturePresenter>(detect_picture_mode(), colors_);
+
+  // What every way out sends: mouse off, whole-screen scrolling, attributes reset, cursor
+  // shown, pictures removed and, unless the screen belongs to our parent, the main screen back.
+  std::string restore = std::string(kMouseOff) + "\x1b[r\x1b[0m\x1b[?25h";
+  if (pictures_->mode() == PictureMode::kitty) restore += "\x1b_Ga=d\x1b\\";
+  if (!hosted_) restore += "\x1b[?1049l";
+  std::memcpy(g_restore.sequence, restore.data(), restore.size());
+  g_restore.length = restore.size();
+  g_restore.fd = out_fd_;
+  g_restore.saved = original_;
+
+  if (g_resize_pipe[0] < 0 && pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    g_resize_pipe[0] = g_resize_pipe[1] = -1;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_resize;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+  action.sa_handler = on_fatal_signal;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int s : kFatalSignals) sigaction(s, &action, nullptr);
+  std::atexit(restore_terminal);
+
+  // Raw first, so the cursor report is not echoed; the DOS screen is read on the main screen.
+  std::string typeahead;
+  termios quiet = original_;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  tcsetattr(in_fd_, TCSADRAIN, &quiet);
+  read_dos_screen(typeahead);
+
+  g_restore.active = 1;
+  attached_ = true;
+  if (!hosted_) write_all("\x1b[?1049h");
+  take_terminal();
+  read_size();
+  text_.invalidate();
+  shown_mode_ = 3;
+  if (!typeahead.empty()) {
+    events_.clear();
+    decoder_.feed(typeahead, now_us(), events_);
+    deliver(events_);
+  }
+}
+
+void TerminalHost::detach() {
+  if (!attached_) return;
+  attached_ = false;
+  restore_terminal();
+  signal(SIGWINCH, SIG_DFL);
+  if (in_fd_ >= 0) close(in_fd_);
+  if (out_fd_ >= 0) close(out_fd_);
+  in_fd_ = out_fd_ = -1;
+}
+
+void TerminalHost::present() {
+  if (!attached_ || !g_restore.active) return;
+  check_resize();
+  const Video& video = machine_->video;
+  out_.clear();
+  if (video.mode == 0x13) {
+    if (shown_mode_ != 0x13) text_.invalidate();
+    pictures_->render(video.frame, video.dac, columns_, rows_, cell_width_, cell_height_, out_);
+    shown_mode_ = 0x13;
+  } else {
+    if (shown_mode_ == 0x13) {
+      pictures_->leave(out_);
+      text_.invalidate();
+    }
+    shown_mode_ = video.mode;
+    TextFrame frame;
+    frame.cells = video.text;
+    frame.cursor_x = video.cursor_x;
+    frame.cursor_y = video.cursor_y;
+    frame.cursor_visible = video.cursor_visible;
+    // The mouse's text cursor, the driver's way: cell AND screen mask XOR cursor mask.
+    int column = 0, row = 0;
+    if (machine_->mouse_cursor_cell(column, row) && column >= 1 && column <= kColumns && row >= 1 &&
+        row <= kRows) {
+      uint16_t& cell = frame.cells[(row - 1) * kColumns + (column - 1)];
+      cell = static_cast<uint16_t>((cell & machine_->mouse.screen_mask) ^ machine_->mouse.cursor_mask);
+    }
+    text_.render(frame, out_);
+  }
+  if (!out_.empty()) write_all(out_);
+}
+
+void TerminalHost::deliver(const std::vector<InputEvent>& events) {
+  for (const auto& e : events) {
+    if (e.kind == InputEvent::Kind::key) {
+      machine_->key_stroke(e.key);
+    } else {
+      MouseReport report;
+      report.column = std::clamp(e.column - text_.offset_x(), 1, kColumns);
+      report.row = std::clamp(e.row - text_.offset_y(), 1, kRows);
+      report.buttons = e.buttons;
+      machine_->mouse_report(report);
+    }
+  }
+}
+
+void TerminalHost::pump(int64_t deadline_us) {
+  if (!attached_ || !g_restore.active) return;
+  for (;;) {
+    events_.clear();
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(in_fd_, buffer, sizeof buffer)) > 0)
+      decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_us(), events_);
+    int64_t now = now_us();
+    decoder_.expire(now, events_);
+    if (!events_.empty()) {
+      deliver(events_);
+      return;
+    }
+    if (now >= deadline_us) return;
+    int64_t wait = deadline_us - now;
+    const int64_t escape = decoder_.deadline_us();
+    if (escape >= 0) wait = std::min(wait, std::max<int64_t>(escape - now, 0));
+    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_resize_pipe[0], POLLIN, 0}};
+    const timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+    const int ready = ppoll(fds, g_resize_pipe[0] >= 0 ? 2 : 1, &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
+      // The terminal hung up: nobody can answer any more.
+      restore_terminal();
+      std::_Exit(129);
+    }
+    if (ready > 0 && (fds[1].revents & POLLIN) && check_resize()) present();
+  }
+}
+
+void TerminalHost::bell() {
+  if (attached_ && g_restore.active) write_all("\a");
+}
+
+int TerminalHost::run_child(const std::string& path, const std::vector<std::string>& argv) {
+  if (!attached_) return run_program(path, argv);
+  // Hand over: the screen up to date, mouse reporting off, the cursor shown, cooked mode; the
+  // alternate screen stays, and the child knows it shares it.
+  present();
+  write_all(std::string(kMouseOff) + "\x1b[0m\x1b[?25h");
+  tcsetattr(in_fd_, TCSADRAIN, &original_);
+  decoder_.reset();
+  const char* before = std::getenv(kHostedVariable);
+  const std::string previous = before ? before : "";
+  setenv(kHostedVariable, "1", 1);
+  const int status = run_program(path, argv);
+  if (before) {
+    setenv(kHostedVariable, previous.c_str(), 1);
+  } else {
+    unsetenv(kHostedVariable);
+  }
+  // Take back: raw mode, mouse on, and whatever the child left is repainted in full.
+  take_terminal();
+  check_resize();
+  read_size();
+  text_.invalidate();
+  pictures_->invalidate();
+  shown_mode_ = -1;
+  return status;
+}
+
+}  // namespace
+}  // namespace zib::terminal
+
+namespace zib {
+std::unique_ptr<Host> make_terminal_host() { return std::make_unique<terminal::TerminalHost>(); }
+}  // namespace zib
