@@ -8,3 +8,11 @@ target_include_directories(terminal_input_decoder_test PRIVATE ${PROJECT_SOURCE_
 zib_test(terminal_presenter_test terminal_presenter_test.cpp
   ${terminal_dir}/presenter.cpp ${terminal_dir}/cp437.cpp)
 target_include_directories(terminal_presenter_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+
+zib_test(terminal_dos_screen_test terminal_dos_screen_test.cpp
+  ${terminal_dir}/dos_screen.cpp ${terminal_dir}/presenter.cpp ${terminal_dir}/cp437.cpp)
+target_include_directories(terminal_dos_screen_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+
+zib_test(terminal_pictures_test terminal_pictures_test.cpp ${terminal_dir}/pictures.cpp
+  LIBS PkgConfig::CHAFA)
+target_include_directories(terminal_pictures_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
