@@ -24,16 +24,17 @@ struct Entry {
   char set;
   int number;
   std::string_view title;
-  Canvas (*draw)();
+  Canvas (*draw)();     // true colour, quantised afterwards
+  Picture (*paint)();   // or drawn in palette indices with a palette of its own
 };
 
 constexpr Entry kPictures[] = {
-    {'A', 1, "ZIB Issue 1", draw_title},
-    {'A', 2, "See you in Issue 2", draw_farewell},
-    {'A', 3, "Warped Reality", draw_warped_reality},
-    {'B', 1, "Chrome Ant", draw_chrome_ant},
-    {'B', 2, "? ? ? ? ?", draw_dog},
-    {'B', 3, "AnimaPaint Demo", draw_animapaint},
+    {'A', 1, "ZIB Issue 1", draw_title, nullptr},
+    {'A', 2, "See you in Issue 2", draw_farewell, nullptr},
+    {'A', 3, "Warped Reality", draw_warped_reality, nullptr},
+    {'B', 1, "Chrome Ant", draw_chrome_ant, nullptr},
+    {'B', 2, "? ? ? ? ?", draw_dog, nullptr},
+    {'B', 3, "AnimaPaint Demo", nullptr, paint_animapaint},
 };
 
 const Entry& find(char set, int number) {
@@ -60,7 +61,10 @@ uint8_t to_dac(uint8_t v) { return static_cast<uint8_t>((v * 63 + 127) / 255); }
 
 std::string_view picture_title(char set, int number) { return find(set, number).title; }
 
-Picture make_picture(char set, int number) { return quantise(find(set, number).draw()); }
+Picture make_picture(char set, int number) {
+  const Entry& e = find(set, number);
+  return e.paint ? e.paint() : quantise(e.draw());
+}
 
 Picture quantise(const Canvas& canvas, float dithering) {
   // libimagequant's k-means runs under OpenMP; one thread keeps the sums in a fixed order.

@@ -36,6 +36,6 @@ Canvas draw_farewell();        // A2: the closing picture
 Canvas draw_warped_reality();  // A3
 Canvas draw_chrome_ant();      // B1
 Canvas draw_dog();             // B2: "? ? ? ? ?"
-Canvas draw_animapaint();      // B3
+Picture paint_animapaint();    // B3: drawn straight in palette indices, as a paint program does
 
 }  // namespace zibpic
