@@ -1,0 +1,174 @@
+// sources.cpp - the manifest, article sources and screen sources read and checked.
+#include "sources.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "screen.h"
+
+namespace zibpack {
+
+bool read_file(const std::string& path, std::string& contents) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  contents = buffer.str();
+  return true;
+}
+
+namespace {
+
+std::string at(int line, int column) {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::string hex(uint8_t b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", b);
+  return text;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+Article parse_article(const std::string& text, const std::string& label,
+                      std::vector<std::string>& errors) {
+  Article article;
+  const size_t before = errors.size();
+  // Bytes first: everything else assumes plain ASCII lines.
+  int line = 1, column = 1;
+  for (char ch : text) {
+    auto b = static_cast<uint8_t>(ch);
+    if (b == '\n') {
+      ++line;
+      column = 1;
+      continue;
+    }
+    if (b == 0xFA || b == 0xFF)
+      errors.push_back(label + ": " + at(line, column) + ": byte " + hex(b) +
+                       " ends a record and cannot stand inside one");
+    else if (b == '\t')
+      errors.push_back(label + ": " + at(line, column) + ": a tab; use spaces");
+    else if (b == '\r')
+      errors.push_back(label + ": " + at(line, column) + ": a carriage return; use LF line ends");
+    else if (b < 32 || b > 126)
+      errors.push_back(label + ": " + at(line, column) + ": byte " + hex(b) +
+                       "; articles are plain ASCII");
+    ++column;
+  }
+  if (errors.size() != before) return article;
+
+  std::vector<std::string> lines;
+  {
+    std::string current;
+    for (char ch : text) {
+      if (ch == '\n') {
+        lines.push_back(current);
+        current.clear();
+      } else {
+        current += ch;
+      }
+    }
+    if (!current.empty()) lines.push_back(current);  // a last line without LF counts too
+  }
+  auto field = [&](size_t index, const std::string& name, std::string& value) {
+    const std::string prefix = name + ": ";
+    if (index >= lines.size() || lines[index].rfind(prefix, 0) != 0) {
+      errors.push_back(label + ": line " + std::to_string(index + 1) + " must be \"" + prefix +
+                       "...\"");
+      return;
+    }
+    value = lines[index].substr(prefix.size());
+    if (value.empty())
+      errors.push_back(label + ": line " + std::to_string(index + 1) + ": the " + name +
+                       " is empty");
+    if (value.size() > kTitleCells)
+      errors.push_back(label + ": line " + std::to_string(index + 1) + ": the " + name + " has " +
+                       std::to_string(value.size()) + " characters, the reader shows 20");
+  };
+  field(0, "Title", article.title);
+  field(1, "Author", article.author);
+  if (lines.size() < 3 || !lines[2].empty()) {
+    errors.push_back(label + ": line 3 must be empty, the text follows it");
+    return article;
+  }
+  for (size_t i = 3; i < lines.size(); ++i) {
+    if (lines[i].size() > kTextColumns)
+      errors.push_back(label + ": line " + std::to_string(i + 1) + " has " +
+                       std::to_string(lines[i].size()) + " characters, at most 72 fit a line");
+    article.text += lines[i] + "\n";  // every line ends: the reader leaves an unended one out
+  }
+  if (lines.size() <= 3) errors.push_back(label + ": the text is empty");
+  return article;
+}
+
+std::string screen_bytes(const std::string& path, const std::string& contents,
+                         const std::string& label, std::vector<std::string>& errors) {
+  if (ends_with(path, ".ans")) return contents;
+  if (!ends_with(path, ".scr")) {
+    errors.push_back(label + ": a screen source is a .scr or .ans file");
+    return {};
+  }
+  std::vector<std::string> problems;
+  std::optional<Grid> grid = parse_screen_source(contents, problems);
+  std::string bytes;
+  if (grid) bytes = compile_screen(*grid, problems);
+  for (const std::string& p : problems) errors.push_back(label + ": " + p);
+  return bytes;
+}
+
+Sources load_sources(const std::string& manifest_path) {
+  Sources sources;
+  std::string manifest;
+  if (!read_file(manifest_path, manifest)) {
+    sources.errors.push_back(manifest_path + ": cannot read the manifest");
+    return sources;
+  }
+  const std::filesystem::path folder = std::filesystem::path(manifest_path).parent_path();
+  std::istringstream in(manifest);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::istringstream words(line);
+    std::string kind, path, extra;
+    words >> kind;
+    if (kind.empty() || kind[0] == '#') continue;
+    words >> path >> extra;
+    const std::string where = manifest_path + ", line " + std::to_string(number);
+    if ((kind != "screen" && kind != "article") || path.empty() || !extra.empty()) {
+      sources.errors.push_back(where + ": expected \"screen PATH\" or \"article PATH\"");
+      continue;
+    }
+    RecordSource record;
+    record.record = static_cast<int>(sources.records.size()) + 1;
+    record.kind = kind == "screen" ? Kind::Screen : Kind::Article;
+    record.origin = path;
+    const std::string label = record_label(record.record, path);
+    std::string contents;
+    const std::string full = (folder / path).string();
+    if (!read_file(full, contents)) {
+      sources.errors.push_back(label + ": cannot read " + full);
+    } else if (record.kind == Kind::Screen) {
+      record.screen = screen_bytes(path, contents, label, sources.errors);
+    } else {
+      record.article = parse_article(contents, label, sources.errors);
+    }
+    sources.records.push_back(std::move(record));
+  }
+  if (static_cast<int>(sources.records.size()) != record_count())
+    sources.errors.push_back(manifest_path + ": lists " + std::to_string(sources.records.size()) +
+                             " records, the layout has " + std::to_string(record_count()));
+  return sources;
+}
+
+}  // namespace zibpack

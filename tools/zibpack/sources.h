@@ -1,0 +1,36 @@
+// sources.h - the sources: the manifest, article files and screen files.
+//
+// Manifest: one record a line, in record order, "screen PATH" or "article PATH", the path
+// relative to the manifest's folder; '#' starts a comment line. Article file: "Title: ..." and
+// "Author: ..." (at most 20 characters each), an empty line, then the text (lines of at most 72
+// characters); plain ASCII, bytes 32-126 and LF. Screen file: a readable source (.scr, see
+// screen.h) or raw ANSI bytes in code page 437 (.ans).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "layout.h"
+
+namespace zibpack {
+
+struct Sources {
+  std::vector<RecordSource> records;
+  std::vector<std::string> errors;  // each names the file, and the record where known
+};
+
+// Reads the manifest and every source it names.
+Sources load_sources(const std::string& manifest_path);
+
+// Parses an article source; problems go to errors, prefixed with label.
+Article parse_article(const std::string& text, const std::string& label,
+                      std::vector<std::string>& errors);
+
+// Turns a screen source into the bytes of its record; problems go to errors.
+std::string screen_bytes(const std::string& path, const std::string& contents,
+                         const std::string& label, std::vector<std::string>& errors);
+
+// The whole file, or false when it cannot be read.
+bool read_file(const std::string& path, std::string& contents);
+
+}  // namespace zibpack
