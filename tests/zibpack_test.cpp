@@ -1,0 +1,289 @@
+// zibpack: ZIB1.DAT laid out at the reader's offsets and read back by the reader itself,
+// build errors that name their record, screens compiled and padded without a visible change,
+// and check on damaged files.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "conio.h"
+#include "layout.h"
+#include "reader_support.h"
+#include "render.h"
+#include "screen.h"
+#include "sources.h"
+
+using namespace zibpack;
+
+namespace {
+
+const std::string kManifest = std::string(ZIB_TEST_SOURCE_DIR) + "/content/manifest";
+
+// A small issue: two screens and fourteen short articles.
+std::vector<RecordSource> small_issue() {
+  std::vector<RecordSource> records;
+  for (int n = 1; n <= record_count(); ++n) {
+    RecordSource r;
+    r.record = n;
+    r.kind = record_kind(n);
+    r.origin = "fixture " + std::to_string(n);
+    if (r.kind == Kind::Screen)  // the frame with its two arrows
+      r.screen = "\x1b[2J\x1b[1;33mScreen " + std::to_string(n) +
+                 (n == 2 ? "\x1b[5;79H\x1e\x1b[23;79H\x1f" : "");
+    else
+      r.article = {"Title " + std::to_string(n), "Author " + std::to_string(n), "one\ntwo\n"};
+    records.push_back(r);
+  }
+  return records;
+}
+
+std::string built(const std::vector<RecordSource>& records) {
+  Layout layout = build_image(records);
+  EXPECT_TRUE(layout.errors.empty()) << layout.errors.front();
+  return layout.image;
+}
+
+std::string real_issue() {
+  Sources sources = load_sources(kManifest);
+  EXPECT_TRUE(sources.errors.empty()) << sources.errors.front();
+  return built(sources.records);
+}
+
+bool has_problem(const Report& report, const std::string& part) {
+  for (const std::string& p : report.problems)
+    if (p.find(part) != std::string::npos) return true;
+  return false;
+}
+
+std::string all_problems(const Report& report) {
+  std::string all;
+  for (const std::string& p : report.problems) all += p + "\n";
+  return all;
+}
+
+TEST(ZibpackLayout, EveryRecordStartsAfterItsOffsetAndEndsAtTheNext) {
+  const std::string image = built(small_issue());
+  EXPECT_EQ(static_cast<uint8_t>(image[0]), kEndByte);
+  for (int n = 1; n <= record_count(); ++n) {
+    SCOPED_TRACE(n);
+    const int64_t first = record_first(n);
+    ASSERT_LT(first, static_cast<int64_t>(image.size()));
+    if (record_kind(n) == Kind::Screen) EXPECT_EQ(image.substr(first, 4), "\x1b[2J");
+    else EXPECT_EQ(image.substr(first, 6), "Title ");
+    // The only end bytes of an article lie after its title and author and at its end.
+    int64_t end = n < record_count() ? record_end(n) : static_cast<int64_t>(image.size()) - 1;
+    int ends = 0;
+    for (int64_t i = first; i < end; ++i) ends += is_end_byte(static_cast<uint8_t>(image[i]));
+    EXPECT_EQ(ends, record_kind(n) == Kind::Screen ? 0 : 2);
+    EXPECT_EQ(static_cast<uint8_t>(image[end]), kEndByte);
+  }
+  EXPECT_TRUE(check_image(image).problems.empty()) << all_problems(check_image(image));
+}
+
+// The real issue as the reader reads it: every title, author and line of the article sources,
+// and every cell of the screen sources.
+TEST(ZibpackRoundTrip, TheReaderGetsTheSourcesBack) {
+  Sources sources = load_sources(kManifest);
+  ASSERT_TRUE(sources.errors.empty()) << sources.errors.front();
+  reader_test::TempCwd cwd;
+  cwd.write("ZIB1.DAT", built(sources.records));
+  zib::Headless pc;
+  for (const RecordSource& source : sources.records) {
+    SCOPED_TRACE(source.origin);
+    article = static_cast<short>(source.record);
+    if (source.kind == Kind::Screen) {
+      std::string text;
+      ASSERT_TRUE(read_file(std::string(ZIB_TEST_SOURCE_DIR) + "/content/" + source.origin, text));
+      std::vector<std::string> errors;
+      std::optional<Grid> grid = parse_screen_source(text, errors);
+      ASSERT_TRUE(grid);
+      textmode(C80);
+      ShowAscii();
+      for (int y = 1; y <= kScreenRows; ++y)
+        for (int x = 1; x <= kScreenColumns; ++x)
+          ASSERT_TRUE(cells_look_alike(pc.cell(x, y), grid_cell(*grid, x, y)))
+              << "column " << x << ", row " << y << ": " << std::hex << pc.cell(x, y) << " for "
+              << grid_cell(*grid, x, y);
+      continue;
+    }
+    ReadInArticle();
+    const Article& a = source.article;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Title), 20), a.title + std::string(20 - a.title.size(), ' '));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Author), 20),
+              a.author + std::string(20 - a.author.size(), ' '));
+    std::vector<std::string> lines;
+    for (size_t at = 0, next; (next = a.text.find('\n', at)) != std::string::npos; at = next + 1)
+      lines.push_back(a.text.substr(at, next - at));
+    ASSERT_EQ(lastline, static_cast<short>(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(Buffer[i]), 72),
+                lines[i] + std::string(72 - lines[i].size(), ' '))
+          << "line " << i + 1;
+  }
+}
+
+TEST(ZibpackBuild, ErrorsNameTheRecordAndWhatIsWrong) {
+  struct Case {
+    const char* name;
+    int record;
+    std::function<void(RecordSource&)> damage;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"screen over its span", 1, [](RecordSource& r) { r.screen = std::string(751, 'x'); },
+       "record 1 (fixture 1): 1 bytes over its span of 750 bytes"},
+      {"article over its span", 6,
+       [](RecordSource& r) { r.article.text = std::string(400, 'x') + "\n"; },
+       "record 6 (fixture 6): 25 bytes over its span of 394 bytes"},
+      {"0xFA in a screen", 2, [](RecordSource& r) { r.screen = "ab\xFA" "cd"; },
+       "record 2 (fixture 2): byte 0xFA at offset 2 of the screen"},
+      {"0xFF in an article's text", 9, [](RecordSource& r) { r.article.text = "one\ntw\xFFo\n"; },
+       "record 9 (fixture 9): byte 0xFF in the text line 2, column 3"},
+      {"a screen too short to pad and no sequence to pad with", 1,
+       [](RecordSource& r) { r.screen = std::string(748, 'x'); }, "record 1 (fixture 1): 2 bytes short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RecordSource> records = small_issue();
+    c.damage(records[c.record - 1]);
+    Layout layout = build_image(records);
+    ASSERT_EQ(layout.errors.size(), 1u);
+    EXPECT_NE(layout.errors[0].find(c.message), std::string::npos) << layout.errors[0];
+    EXPECT_TRUE(layout.image.empty());
+  }
+}
+
+TEST(ZibpackBuild, SourceErrorsGiveFileLineAndColumn) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string message;
+  };
+  const Case articles[] = {
+      {"0xFA in the text", "Title: T\nAuthor: A\n\nab\xFA\n", "x: line 4, column 3: byte 0xFA"},
+      {"a tab", "Title: T\nAuthor: A\n\n\tx\n", "x: line 4, column 1: a tab"},
+      {"title over 20", "Title: 123456789012345678901\nAuthor: A\n\nx\n", "the Title has 21"},
+      {"line over 72", "Title: T\nAuthor: A\n\n" + std::string(73, 'w') + "\n", "line 4 has 73"},
+      {"no empty line", "Title: T\nAuthor: A\nx\n", "line 3 must be empty"},
+  };
+  for (const Case& c : articles) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> errors;
+    parse_article(c.source, "x", errors);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+  }
+  // A middle dot in a screen's grid is byte 0xFA.
+  std::string screen = "text\n\xC2\xB7\n";
+  for (int i = 1; i < kScreenRows; ++i) screen += "\n";
+  std::vector<std::string> errors;
+  screen_bytes("s.scr", screen, "record 1 (s.scr)", errors);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("record 1 (s.scr): line 2: row 1, column 1: the middle dot (0xFA)"),
+            std::string::npos)
+      << errors[0];
+}
+
+// A grid with every kind of cell: colours, bright and blinking foregrounds, coloured blanks,
+// blanks of every kind, column 80 on rows 1 to 24, long and short gaps.
+Grid busy_grid() {
+  Grid grid;
+  grid.fill(0x0720);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0x7FFF; };
+  for (int i = 0; i < kScreenColumns * kScreenRows - 1; ++i) {
+    if (next() % 3) continue;
+    uint8_t c = static_cast<uint8_t>(next() % 4 == 0 ? ' ' : 0x20 + next() % 0xD0);
+    if (c == 0xFA || c == 0xFF) c = '#';
+    grid[i] = static_cast<uint16_t>(c | (next() & 0xFF) << 8);
+  }
+  return grid;
+}
+
+TEST(ZibpackScreen, CompiledScreenLooksLikeItsGridAndPaddingChangesNothing) {
+  const Grid grid = busy_grid();
+  std::vector<std::string> errors;
+  const std::string bytes = compile_screen(grid, errors);
+  ASSERT_TRUE(errors.empty());
+  for (size_t missing : {0, 1, 2, 3, 4, 5, 7, 8, 300}) {
+    SCOPED_TRACE(missing);
+    std::optional<std::string> padded = pad_screen(bytes, static_cast<int64_t>(bytes.size() + missing));
+    ASSERT_TRUE(padded);
+    ASSERT_EQ(padded->size(), bytes.size() + missing);
+    Rendered r = render_screen(*padded);
+    EXPECT_TRUE(r.scrolls.empty());
+    for (int i = 0; i < kScreenColumns * kScreenRows; ++i)
+      ASSERT_TRUE(cells_look_alike(r.cells[i], grid[i]))
+          << "cell " << i << ": " << std::hex << r.cells[i] << " for " << grid[i];
+  }
+  Grid corner = grid;
+  grid_cell(corner, 80, 25) = 0x0741;
+  compile_screen(corner, errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("column 80, row 25"), std::string::npos);
+}
+
+TEST(ZibpackCheck, ReportsEachProblemOfADamagedFile) {
+  const std::string good = real_issue();
+  struct Case {
+    const char* name;
+    std::function<std::string(std::string)> damage;
+    std::vector<std::string> problems;
+  };
+  auto put = [](std::string image, int64_t at, const std::string& bytes) {
+    image.replace(static_cast<size_t>(at), bytes.size(), bytes);
+    return image;
+  };
+  auto screen = [&](std::string image, int n, const std::string& bytes) {
+    std::string padded = *pad_screen(bytes, record_span(n));
+    return put(image, record_first(n), padded);
+  };
+  const Case cases[] = {
+      {"truncated in record 5",
+       [&](std::string image) { return image.substr(0, record_first(5) + 100); },
+       {"record 5: the file ends inside it", "record 6: starts at byte 8299, beyond the end",
+        "record 16: starts at byte"}},
+      {"a stray 0xFA in record 7's text",
+       [&](std::string image) { return put(image, record_first(7) + 500, "\xFA"); },
+       {"record 7: ends early: byte 0xFA at " + std::to_string(record_first(7) + 500)}},
+      {"record 3 without its end byte",
+       [&](std::string image) { return put(image, record_end(3), "x"); },
+       {"record 3: has no end byte at 2897"}},
+      {"a main screen that scrolls",
+       [&](std::string image) { return screen(image, 1, std::string(25, '\n') + "\x1b[0m"); },
+       {"record 1: scrolls the screen 1 time"}},
+      {"a frame that writes (80, 25)",
+       [&](std::string image) { return screen(image, 2, "\x1b[25;80HX\x1b[0m"); },
+       {"record 2: scrolls the screen"}},
+      {"art in the menu area and on a title",
+       [&](std::string image) { return screen(image, 1, "\x1b[10;30H\xDB\x1b[3;14HA\x1b[0m"); },
+       {"record 1: draws on 1 cell of the menu area", "record 1: draws on 1 cell of the menu bar title \"Software Reviews\""}},
+      {"a frame in blue all over",
+       [&](std::string image) { return screen(image, 2, "\x1b[44m\x1b[2J\x1b[0m"); },
+       {"record 2: draws on 1224 cells of the text window", "record 2: draws on 20 cells of the author",
+        "record 2: draws on 20 cells of the title", "record 2: draws on 3 cells of the percentage",
+        "record 2: draws on 17 cells of the scroll bar"}},
+      {"a frame without arrows",
+       [&](std::string image) { return screen(image, 2, "\x1b[0m"); },
+       {"record 2: no up arrow at column 79, row 5", "record 2: no down arrow at column 79, row 23"}},
+      {"a wide line, a long title, a line feed alone",
+       [&](std::string image) {
+         std::string text = "T23456789012345678901234\xFA" "A\xFA" + std::string(80, 'w') + "\r\nx\ny\r\n";
+         return put(image, record_first(6), text + std::string(record_span(6) - text.size(), ' '));
+       },
+       {"record 6: the title has more than 20 bytes", "record 6: line 1 is wider than 72",
+        "record 6: line 3 ends in a line feed without a carriage return"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Report report = check_image(c.damage(good));
+    EXPECT_FALSE(report.unusable);
+    for (const std::string& p : c.problems) EXPECT_TRUE(has_problem(report, p)) << p << "\n" << all_problems(report);
+  }
+  EXPECT_TRUE(check_image(good).problems.empty()) << all_problems(check_image(good));
+  EXPECT_TRUE(check_image("").unusable);
+}
+
+}  // namespace
