@@ -16,3 +16,11 @@ target_include_directories(terminal_dos_screen_test PRIVATE ${PROJECT_SOURCE_DIR
 zib_test(terminal_pictures_test terminal_pictures_test.cpp ${terminal_dir}/pictures.cpp
   LIBS PkgConfig::CHAFA)
 target_include_directories(terminal_pictures_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+
+# End to end: the probe program in tmux (label e2e).
+add_executable(terminal_e2e_probe e2e/probe.cpp)
+target_link_libraries(terminal_e2e_probe PRIVATE zibconsole)
+zib_test(terminal_e2e_test e2e/terminal_e2e_test.cpp LABELS e2e)
+add_dependencies(terminal_e2e_test terminal_e2e_probe)
+target_compile_definitions(terminal_e2e_test PRIVATE
+  ZIB_PROBE_DIR="$<TARGET_FILE_DIR:terminal_e2e_probe>")

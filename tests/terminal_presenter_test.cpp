@@ -150,15 +150,29 @@ void put(TextFrame& f, int x, int y, const std::string& text, uint8_t attr) {
     f.cells[(y - 1) * kColumns + (x - 1 + i)] = static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(text[i]));
 }
 
+// A line of made-up prose, different for every line number.
+std::string prose(int line) {
+  static const char* const kWords[] = {"disk", "magazine", "the", "of", "pixels", "a", "modem",
+                                       "sound", "card", "and", "demo", "party", "in", "tracker",
+                                       "VGA", "mouse", "scene", "to", "code", "music", "for"};
+  std::string text;
+  unsigned seed = static_cast<unsigned>(line) * 2654435761u;
+  while (text.size() < 76) {
+    seed = seed * 1103515245u + 12345u;
+    text += kWords[(seed >> 16) % (sizeof kWords / sizeof kWords[0])];
+    text += ' ';
+  }
+  text.resize(76);
+  return text;
+}
+
 // An article-viewer-like screen: a frame, 17 text lines from `first` on, a scroll bar.
 TextFrame article(int first) {
   TextFrame f = blank_frame();
   put(f, 1, 1, std::string(80, '\xcd'), 0x1F);
   for (int y = 4; y <= 20; ++y) {
     put(f, 1, y, "\xba", 0x1F);
-    std::string line = "Line " + std::to_string(first + y - 4) + ": the quick brown fox jumps over the lazy dog";
-    line.resize(76, ' ');
-    put(f, 2, y, line, 0x17);
+    put(f, 2, y, prose(first + y - 4), 0x17);
     put(f, 79, y, y == 4 + first % 17 ? "\xdb" : "\xb0", 0x13);
     put(f, 80, y, "\xba", 0x1F);
   }

@@ -166,32 +166,38 @@ void TextPresenter::hide_cursor(std::string& out) {
   cursor_shown_ = 0;
 }
 
-bool TextPresenter::row_shown_as(const TextFrame& frame, int new_row, int old_row) const {
+int TextPresenter::row_distance(const TextFrame& frame, int new_row, int old_row) const {
+  int differ = 0;
   for (int x = 0; x < kColumns; ++x)
-    if (frame.cells[new_row * kColumns + x] != shown_[old_row * kColumns + x]) return false;
-  return true;
+    if (frame.cells[new_row * kColumns + x] != shown_[old_row * kColumns + x]) ++differ;
+  return differ;
 }
 
-// Finds the block of rows that moved furthest by whole lines and moves it on the terminal with
-// a scroll region (LF at its bottom margin, RI at its top). Returns false when none pays.
+// Finds the block of rows that moved by whole lines and saves the most cells, and moves it on
+// the terminal with a scroll region (LF at its bottom margin, RI at its top). Rows that moved
+// with a few cells changed (a scroll bar's thumb) still count as moved; the cell pass fixes
+// them. Returns false when no move pays for the rows it uncovers.
 bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
+  constexpr int kNearlySame = 4;  // changed cells a moved row may have
+  std::array<int, kRows> in_place{};
+  for (int r = 0; r < kRows; ++r) in_place[r] = row_distance(frame, r, r);
   int best_gain = 0, best_shift = 0, best_first = 0, best_last = 0;
   for (int shift = -8; shift <= 8; ++shift) {
     if (shift == 0) continue;
+    const int magnitude = shift < 0 ? -shift : shift;
     // new row r shows what old row r + shift showed
     int first = -1, gain = 0;
     for (int r = 0; r <= kRows; ++r) {
       const int old = r + shift;
-      const bool match = r < kRows && old >= 0 && old < kRows && row_shown_as(frame, r, old);
-      if (match) {
+      const int moved = r < kRows && old >= 0 && old < kRows ? row_distance(frame, r, old) : kColumns;
+      if (moved <= kNearlySame) {
         if (first < 0) {
           first = r;
           gain = 0;
         }
-        if (!row_shown_as(frame, r, r)) ++gain;
+        gain += in_place[r] - moved;
       } else if (first >= 0) {
-        const int magnitude = shift < 0 ? -shift : shift;
-        if (gain > magnitude && gain > best_gain) {
+        if (gain > magnitude * kColumns && gain > best_gain) {
           best_gain = gain;
           best_shift = shift;
           best_first = first;

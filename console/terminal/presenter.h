@@ -60,7 +60,7 @@ class TextPresenter {
 
  private:
   static constexpr uint32_t kUnknown = 0xFFFFFFFF;
-  bool row_shown_as(const TextFrame& frame, int new_row, int old_row) const;
+  int row_distance(const TextFrame& frame, int new_row, int old_row) const;
   bool scroll_block(const TextFrame& frame, std::string& out);
   void move_to(int row, int column, std::string& out);  // terminal cell, 1-based
   void set_attribute(uint8_t attribute, std::string& out);

@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -167,6 +169,7 @@ class TerminalHost final : public Host {
   bool hosted_ = false;
   bool mouse_ = true;
   int in_fd_ = -1, out_fd_ = -1;
+  int epoll_fd_ = -1;  // waits on in_fd_ and the resize pipe
   termios original_{}, raw_{};
   ColorMode colors_;
   TextPresenter text_;
@@ -176,6 +179,8 @@ class TerminalHost final : public Host {
   int shown_mode_ = 3;  // the video mode the terminal shows now
   std::string out_;     // one frame, sent with one write
   std::vector<InputEvent> events_;
+  static constexpr unsigned long kPollingSlackNs = 1000000;
+  bool slack_for_polling_ = false;  // the timer slack is kPollingSlackNs
 };
 
 void TerminalHost::write_all(const std::string& bytes) {
@@ -325,6 +330,14 @@ void TerminalHost::attach(Machine& machine) {
 
   if (g_resize_pipe[0] < 0 && pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
     g_resize_pipe[0] = g_resize_pipe[1] = -1;
+  epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  for (int fd : {in_fd_, g_resize_pipe[0]}) {
+    if (fd < 0) continue;
+    epoll_event interest{};
+    interest.events = EPOLLIN;
+    interest.data.fd = fd;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &interest);
+  }
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = on_resize;
@@ -365,7 +378,8 @@ void TerminalHost::detach() {
   signal(SIGWINCH, SIG_DFL);
   if (in_fd_ >= 0) close(in_fd_);
   if (out_fd_ >= 0) close(out_fd_);
-  in_fd_ = out_fd_ = -1;
+  if (epoll_fd_ >= 0) close(epoll_fd_);
+  in_fd_ = out_fd_ = epoll_fd_ = -1;
 }
 
 void TerminalHost::present() {
@@ -414,34 +428,64 @@ void TerminalHost::deliver(const std::vector<InputEvent>& events) {
   }
 }
 
+// Waits with epoll (the terminal and the resize pipe stay registered, so a wait does not set
+// up the terminal's poll every time) and reads only when input is there: a read() of an empty
+// raw tty costs several times a wait, and a program polling kbhit comes here a thousand times
+// a second.
+// While the program polls (rather than sleeps in delay), the kernel may end the wait up to a
+// millisecond late (timer slack): every wake-up costs the same whatever the wait, so this
+// halves the CPU of a polling program; a key still wakes the wait at once, and delays keep
+// the default precision.
 void TerminalHost::pump(int64_t deadline_us) {
   if (!attached_ || !g_restore.active) return;
+  const bool polling = !machine_->delaying;
+  if (polling != slack_for_polling_) {
+    prctl(PR_SET_TIMERSLACK, polling ? kPollingSlackNs : 0UL);  // 0: the default again
+    slack_for_polling_ = polling;
+  }
   for (;;) {
     events_.clear();
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(in_fd_, buffer, sizeof buffer)) > 0)
-      decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_us(), events_);
     int64_t now = now_us();
     decoder_.expire(now, events_);
     if (!events_.empty()) {
       deliver(events_);
       return;
     }
-    if (now >= deadline_us) return;
-    int64_t wait = deadline_us - now;
+    int64_t wait = std::max<int64_t>(deadline_us - now, 0);
     const int64_t escape = decoder_.deadline_us();
     if (escape >= 0) wait = std::min(wait, std::max<int64_t>(escape - now, 0));
-    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_resize_pipe[0], POLLIN, 0}};
     const timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
-    const int ready = ppoll(fds, g_resize_pipe[0] >= 0 ? 2 : 1, &timeout, nullptr);
-    if (ready < 0 && errno != EINTR) return;
-    if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
+    epoll_event ready[2];
+    const int count = epoll_pwait2(epoll_fd_, ready, 2, &timeout, nullptr);
+    if (count < 0 && errno != EINTR) return;
+    bool input = false, hangup = false, resized = false;
+    for (int i = 0; i < count; ++i) {
+      if (ready[i].data.fd == in_fd_) {
+        input = ready[i].events & EPOLLIN;
+        hangup = ready[i].events & (EPOLLHUP | EPOLLERR);
+      } else {
+        resized = true;
+      }
+    }
+    if (input) {
+      char buffer[4096];
+      ssize_t n;
+      do {
+        n = read(in_fd_, buffer, sizeof buffer);
+        if (n > 0) decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_us(), events_);
+      } while (n == static_cast<ssize_t>(sizeof buffer));
+      if (!events_.empty()) {
+        deliver(events_);
+        return;
+      }
+    }
+    if (hangup) {
       // The terminal hung up: nobody can answer any more.
       restore_terminal();
       std::_Exit(129);
     }
-    if (ready > 0 && (fds[1].revents & POLLIN) && check_resize()) present();
+    if (resized && check_resize()) present();
+    if (now_us() >= deadline_us) return;
   }
 }
 
