@@ -4,8 +4,8 @@
 // fresh machine for the process on construction (video in mode 3 with the given DOS screen,
 // empty keyboard buffer, mouse driver not yet reset) and removes it on destruction.
 //
-// Time is virtual: delay() advances it at once; a poll (kbhit with nothing waiting, getch)
-// advances it by 1 ms per poll until the next scripted event. Scripted events are delivered when
+// Time is virtual: delay() advances it at once; a poll advances it to the next scripted event
+// or by the poll's slice (about 1 ms for kbhit with nothing waiting, longer inside getch). Scripted events are delivered when
 // virtual time reaches them. When a program waits or polls with no scripted event left and the
 // idle limit passes, ScriptExhausted is thrown out of the waiting call, so a test can stop a
 // program's loop and look at its state.
@@ -73,8 +73,9 @@ class Headless {
   // start fails with -1. The hook may use the machine (it plays the child).
   void on_spawn(std::function<int(const std::string&, const std::vector<std::string>&)> hook);
 
+  struct Impl;  // the host's state (headless.cpp)
+
  private:
-  struct Impl;
   Impl* impl_;
 };
 

@@ -6,11 +6,15 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
+#include <functional>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "dos.h"
 
 namespace zib {
 
@@ -99,15 +103,35 @@ struct MouseDriverState {
   int exclusion_x1 = 0, exclusion_y1 = 0, exclusion_x2 = 0, exclusion_y2 = 0;
 };
 
+class AnsiConsole;
+
+// The conio library's own state (Borland's CRT variables): the window, the attribute for
+// cprintf/putch/clrscr, the attribute found under the cursor at start, the cursor shape.
+struct CrtState {
+  int left = 1, top = 1, right = kColumns, bottom = kRows;  // the window, screen cells, inclusive
+  uint8_t attribute = 0x07;        // what cprintf, putch and clrscr write in
+  uint8_t start_attribute = 0x07;  // the attribute under the cursor when the program started
+  int cursor_type = 2;             // 0 none, 1 solid, 2 normal underline
+};
+
 class Machine {
  public:
   explicit Machine(std::unique_ptr<Host> host);
   ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   Host& host() { return *host_; }
   Video video;
   MouseDriverState mouse;
   std::deque<KeyStroke> keyboard;  // the BIOS keyboard buffer (15 entries, as the BIOS keeps)
+  static constexpr size_t kKeyboardSize = 15;
+  CrtState crt;
+  int pending_scan = -1;  // getch's second code of an extended key, -1 when none
+  bool delaying = false;  // true while delay() waits: a host's pump is then no poll
+
+  // Called after every interrupt with its number and the registers as returned (tests).
+  std::function<void(int, const REGPACK&)> interrupt_observer;
 
   // Input from the host.
   void key_stroke(KeyStroke key);
@@ -115,6 +139,42 @@ class Machine {
 
   // The mouse text cursor the presenter overlays: true and the cell when it is visible.
   bool mouse_cursor_cell(int& column, int& row) const;
+
+  // The DOS console (standard output with its ANSI driver) on this machine's video.
+  AnsiConsole& console() { return *console_; }
+
+  // Takes the screen on the first console, BIOS or mouse call: host.attach, the attribute
+  // under the cursor remembered, standard output turned into the DOS console.
+  void ensure_attached();
+  bool attached() const { return attached_; }
+  // Ends the session: the last frame presented, standard output given back, host.detach().
+  // Idempotent; called at exit and when the machine is replaced.
+  void shutdown();
+
+  // Presents when the video state (or the mouse cursor) differs from the last present.
+  void present_if_changed();
+  void present();
+
+  // The keyboard and the timer (conio.h, dos.h).
+  void poll_input();   // present if changed, then give the host about 1 ms for input
+  bool key_waiting();  // kbhit: never blocks; idles about 1 ms when nothing waits
+  int read_key();      // getch
+  void delay_ms(unsigned ms);
+  void bell() { host_->bell(); }
+
+ private:
+  bool video_changed() const;
+
+  std::unique_ptr<Host> host_;
+  std::unique_ptr<AnsiConsole> console_;
+  bool attached_ = false;
+  bool shut_down_ = false;
+  FILE* saved_stdout_ = nullptr;  // the stdout we replaced at attach
+  FILE* console_stdout_ = nullptr;
+  int64_t deadline_us_ = 0;      // the running deadline of delay()
+  bool deadline_valid_ = false;  // false after a poll: the next delay starts a new sequence
+  struct Snapshot;
+  std::unique_ptr<Snapshot> last_;  // what the host was last asked to show
 };
 
 // The one machine of this process, created (with the terminal host) and attached at first use.
@@ -123,5 +183,7 @@ Machine& machine();
 // terminal one, at the first console, BIOS or mouse call);
 // nullptr removes it.
 void install_machine(std::unique_ptr<Host> host);
+// The machine, attached (the screen taken): what the console, BIOS and mouse calls work on.
+Machine& attached_machine();
 
 }  // namespace zib

@@ -1,0 +1,166 @@
+// mouse_driver.cpp - the mouse driver (INT 33h) and the hardware reports that feed it.
+//
+// Driver state as a real driver keeps it (MouseDriverState): installed, the show counter,
+// the position in virtual pixels (640x200 in 80x25 text mode, 8 units to a cell), ranges,
+// button counts with their positions, motion counters, the mickey ratio, the cursor shapes
+// and the exclusion area.
+#include <algorithm>
+#include <cstdint>
+
+#include "mouse_driver.h"
+
+namespace zib {
+namespace {
+
+constexpr int kButtons = 3;
+
+int16_t as_signed(uint16_t r) { return static_cast<int16_t>(r); }
+uint16_t as_register(int v) { return static_cast<uint16_t>(static_cast<int16_t>(v)); }
+
+void clamp_position(MouseDriverState& d) {
+  d.x = std::clamp(d.x, d.min_x, d.max_x);
+  d.y = std::clamp(d.y, d.min_y, d.max_y);
+}
+
+// Function 0: everything but the hardware's buttons back to the power-on state.
+void reset(MouseDriverState& d) {
+  const unsigned held = d.buttons;
+  d = MouseDriverState{};
+  d.installed = true;
+  d.buttons = held;
+}
+
+void set_range(int& low, int& high, uint16_t a, uint16_t b) {
+  // Reversed bounds are swapped, as the driver does.
+  low = std::min(as_signed(a), as_signed(b));
+  high = std::max(as_signed(a), as_signed(b));
+}
+
+}  // namespace
+
+void mouse_interrupt(Machine& m, REGPACK& r) {
+  MouseDriverState& d = m.mouse;
+  if (r.r_ax == 0x0000) {
+    // Reset and status. With no driver the call falls through unchanged (AX stays 0).
+    d.installed = m.host().has_mouse();
+    if (!d.installed) return;
+    reset(d);
+    r.r_ax = 0xFFFF;
+    r.r_bx = kButtons;
+    return;
+  }
+  if (!d.installed) return;
+  switch (r.r_ax) {
+    case 0x0001:  // show cursor: the counter counts up to 0, where the cursor shows
+      if (d.show_counter < 0) ++d.show_counter;
+      d.exclusion = false;  // showing cancels the exclusion area
+      break;
+    case 0x0002:  // hide cursor
+      --d.show_counter;
+      break;
+    case 0x0003:  // position and buttons
+      // A poll as kbhit's: the screen brought up to date, then the reports that arrived.
+      m.poll_input();
+      r.r_bx = static_cast<uint16_t>(d.buttons);
+      r.r_cx = as_register(d.x);
+      r.r_dx = as_register(d.y);
+      break;
+    case 0x0004:  // set position
+      d.x = as_signed(r.r_cx);
+      d.y = as_signed(r.r_dx);
+      clamp_position(d);
+      break;
+    case 0x0005:    // button press data
+    case 0x0006: {  // button release data
+      const bool press = r.r_ax == 0x0005;
+      const unsigned b = r.r_bx;
+      r.r_ax = static_cast<uint16_t>(d.buttons);
+      if (b >= kButtons) {
+        r.r_bx = r.r_cx = r.r_dx = 0;
+        break;
+      }
+      auto& count = press ? d.presses[b] : d.releases[b];
+      r.r_bx = count;
+      r.r_cx = as_register(press ? d.press_x[b] : d.release_x[b]);
+      r.r_dx = as_register(press ? d.press_y[b] : d.release_y[b]);
+      count = 0;
+      break;
+    }
+    case 0x0007:  // horizontal range
+      set_range(d.min_x, d.max_x, r.r_cx, r.r_dx);
+      clamp_position(d);
+      break;
+    case 0x0008:  // vertical range
+      set_range(d.min_y, d.max_y, r.r_cx, r.r_dx);
+      clamp_position(d);
+      break;
+    case 0x0009: {  // graphics cursor: BX, CX hot spot; ES:DX 16 screen then 16 cursor words
+      d.hot_x = as_signed(r.r_bx);
+      d.hot_y = as_signed(r.r_cx);
+      const auto* masks = static_cast<const uint8_t*>(resolve_far(r.r_es, r.r_dx));
+      if (!masks) break;
+      for (size_t i = 0; i < d.graphics_cursor.size(); ++i)
+        d.graphics_cursor[i] = static_cast<uint16_t>(masks[2 * i] | masks[2 * i + 1] << 8);
+      break;
+    }
+    case 0x000B:  // motion counters since the last call, in mickeys
+      r.r_cx = as_register(d.motion_x);
+      r.r_dx = as_register(d.motion_y);
+      d.motion_x = d.motion_y = 0;
+      break;
+    case 0x000F:  // mickeys per 8 pixels
+      d.mickey_x = as_signed(r.r_cx);
+      d.mickey_y = as_signed(r.r_dx);
+      break;
+    case 0x0010:  // exclusion area: left CX, top DX, right SI, bottom DI
+      d.exclusion = true;
+      d.exclusion_x1 = std::min(as_signed(r.r_cx), as_signed(r.r_si));
+      d.exclusion_x2 = std::max(as_signed(r.r_cx), as_signed(r.r_si));
+      d.exclusion_y1 = std::min(as_signed(r.r_dx), as_signed(r.r_di));
+      d.exclusion_y2 = std::max(as_signed(r.r_dx), as_signed(r.r_di));
+      break;
+    default:
+      break;
+  }
+}
+
+// A hardware report in PC cells: cell (c, r) is ((c-1)*8, (r-1)*8) in virtual pixels,
+// clamped to the ranges; button changes are counted with the position they happened at.
+void Machine::mouse_report(const MouseReport& report) {
+  MouseDriverState& d = mouse;
+  const int old_x = d.x, old_y = d.y;
+  d.x = (std::clamp(report.column, 1, kColumns) - 1) * 8;
+  d.y = (std::clamp(report.row, 1, kRows) - 1) * 8;
+  clamp_position(d);
+  const auto saturate = [](long v) { return static_cast<int>(std::clamp(v, -32768L, 32767L)); };
+  const int ratio_x = d.mickey_x > 0 ? d.mickey_x : 8, ratio_y = d.mickey_y > 0 ? d.mickey_y : 16;
+  d.motion_x = saturate(d.motion_x + static_cast<long>(d.x - old_x) * ratio_x / 8);
+  d.motion_y = saturate(d.motion_y + static_cast<long>(d.y - old_y) * ratio_y / 8);
+  const unsigned buttons = report.buttons & 0x7;
+  for (int b = 0; b < kButtons; ++b) {
+    const unsigned bit = 1u << b;
+    if ((buttons & bit) && !(d.buttons & bit)) {
+      ++d.presses[b];
+      d.press_x[b] = d.x;
+      d.press_y[b] = d.y;
+    } else if (!(buttons & bit) && (d.buttons & bit)) {
+      ++d.releases[b];
+      d.release_x[b] = d.x;
+      d.release_y[b] = d.y;
+    }
+  }
+  d.buttons = buttons;
+}
+
+bool Machine::mouse_cursor_cell(int& column, int& row) const {
+  const MouseDriverState& d = mouse;
+  if (!d.installed || d.show_counter < 0 || video.mode != 3) return false;
+  if (d.exclusion && d.x >= d.exclusion_x1 && d.x <= d.exclusion_x2 && d.y >= d.exclusion_y1 &&
+      d.y <= d.exclusion_y2)
+    return false;
+  column = std::clamp(d.x / 8 + 1, 1, kColumns);
+  row = std::clamp(d.y / 8 + 1, 1, kRows);
+  return true;
+}
+
+}  // namespace zib
