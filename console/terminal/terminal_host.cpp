@@ -60,6 +60,9 @@ struct Restore {
   termios saved{};
   char sequence[160] = {};
   size_t length = 0;
+  termios raw{};        // to take the terminal again after a stop
+  char take[96] = {};
+  size_t take_length = 0;
 };
 Restore g_restore;
 int g_resize_pipe[2] = {-1, -1};  // SIGWINCH writes a byte; pump and present read it
@@ -88,6 +91,40 @@ void on_fatal_signal(int signal_number) {
   restore_terminal();
   errno = saved_errno;
   raise(signal_number);
+}
+
+void write_fully(int fd, const char* data, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = write(fd, data + done, length - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      return;
+    }
+  }
+}
+
+// Stopped from outside (SIGTSTP; Ctrl+Z itself is a key): the terminal back while stopped,
+// taken again on continue, the screen repainted in full (a byte 'r' on the resize pipe).
+void on_stop(int) {
+  const int saved_errno = errno;
+  const bool had_terminal = g_restore.active;
+  restore_terminal();
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  // Continued.
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_stop;
+  sigaction(SIGTSTP, &action, nullptr);
+  if (had_terminal) {
+    tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.raw);
+    write_fully(g_restore.fd, g_restore.take, g_restore.take_length);
+    g_restore.active = 1;
+    if (g_resize_pipe[1] >= 0) write_fully(g_resize_pipe[1], "r", 1);
+  }
+  errno = saved_errno;
 }
 
 void on_resize(int) {
@@ -217,12 +254,17 @@ void TerminalHost::read_size() {
 
 bool TerminalHost::check_resize() {
   char buffer[64];
-  bool signalled = false;
-  while (read(g_resize_pipe[0], buffer, sizeof buffer) > 0) signalled = true;
+  bool signalled = false, repaint = false;
+  ssize_t n;
+  while ((n = read(g_resize_pipe[0], buffer, sizeof buffer)) > 0) {
+    signalled = true;
+    repaint = repaint || std::memchr(buffer, 'r', static_cast<size_t>(n));
+  }
   if (!signalled) return false;
   const int old_columns = columns_, old_rows = rows_;
   read_size();
-  if (old_columns == columns_ && old_rows == rows_) return false;
+  if (repaint) text_.invalidate();
+  if (!repaint && old_columns == columns_ && old_rows == rows_) return false;
   pictures_->invalidate();
   return true;
 }
@@ -247,6 +289,11 @@ void TerminalHost::take_terminal() {
   std::string setup = "\x1b[?25l";
   if (mouse_) setup += kMouseOn;
   write_all(setup);
+  // What taking the terminal again after a stop sends.
+  const std::string take = (hosted_ ? "" : "\x1b[?1049h") + setup;
+  g_restore.raw = raw_;
+  std::memcpy(g_restore.take, take.data(), std::min(take.size(), sizeof g_restore.take));
+  g_restore.take_length = std::min(take.size(), sizeof g_restore.take);
 }
 
 // The DOS screen: inside tmux the pane as it is; elsewhere only the cursor row is known.
@@ -346,6 +393,9 @@ void TerminalHost::attach(Machine& machine) {
   action.sa_handler = on_fatal_signal;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int s : kFatalSignals) sigaction(s, &action, nullptr);
+  action.sa_handler = on_stop;
+  action.sa_flags = 0;
+  sigaction(SIGTSTP, &action, nullptr);
   std::atexit(restore_terminal);
 
   // Raw first, so the cursor report is not echoed; the DOS screen is read on the main screen.
@@ -376,6 +426,7 @@ void TerminalHost::detach() {
   attached_ = false;
   restore_terminal();
   signal(SIGWINCH, SIG_DFL);
+  signal(SIGTSTP, SIG_DFL);
   if (in_fd_ >= 0) close(in_fd_);
   if (out_fd_ >= 0) close(out_fd_);
   if (epoll_fd_ >= 0) close(epoll_fd_);

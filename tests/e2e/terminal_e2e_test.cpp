@@ -290,3 +290,22 @@ TEST(ProbeMouse, NoMouseWhenTakenAway) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProbeStops, TerminalBackWhileStoppedAndTakenAgainOnContinue) {
+  Pane pane(80, 25);
+  ASSERT_TRUE(pane.wait_for_text("READY"));
+  const int pid = pane.probe_pid();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTSTP);
+  EXPECT_TRUE(pane.wait_for([&] { return pane.modes() == kRestored; })) << pane.modes();
+  kill(pid, SIGCONT);
+  EXPECT_TRUE(pane.wait_for([&] { return pane.modes() == kRunning; })) << pane.modes();
+  EXPECT_TRUE(pane.wait_for_text("START 1 3")) << "repainted after the stop";
+  pane.keys("q");
+  ASSERT_TRUE(pane.wait_for_text("EXIT=0"));
+  EXPECT_EQ(pane.modes(), kRestored);
+}
+
+}  // namespace
