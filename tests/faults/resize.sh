@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The terminal shrunk to 20x5 and grown back to 80x25 at the menu, in an article and while a
+# picture shows: the program keeps running and the screen comes back exactly as it was.
+. "$(dirname "$0")/lib.sh" "$1"
+
+capture() { tm capture-pane -p -e -t t; }
+
+# Waits for the pane to settle (two equal captures in a row) and prints it.
+settled() {
+  local a b end=$((SECONDS + FT_TIMEOUT))
+  a=$(capture)
+  while :; do
+    sleep 0.3
+    b=$(capture)
+    [ "$a" = "$b" ] && { printf '%s' "$a"; return; }
+    a=$b
+    [ $SECONDS -lt $end ] || ft_fail "the screen never settled"
+  done
+}
+
+round_trip() {
+  local before after end
+  before=$(settled)
+  tm resize-window -t t -x 20 -y 5
+  sleep 0.5
+  kill -0 "$FT_READER" 2>/dev/null || ft_fail "the reader died at 20x5 ($1)"
+  [ "$(tm display -p -t t '#{pane_width}x#{pane_height}')" = 20x5 ] || ft_fail "no resize"
+  tm resize-window -t t -x 80 -y 25
+  end=$((SECONDS + FT_TIMEOUT))
+  while :; do
+    after=$(capture)
+    [ "$after" = "$before" ] && break
+    if [ $SECONDS -ge $end ]; then
+      diff <(echo "$before") <(echo "$after") | head -20 >&2
+      ft_fail "the screen did not come back after 20x5 ($1)"
+    fi
+    sleep 0.1
+  done
+  ft_log "$1: back after 20x5"
+}
+
+ft_start_reader
+round_trip menu
+ft_keys Down Enter
+FT_ITEM=2
+ft_wait_article
+round_trip article
+ft_keys Escape
+ft_wait_menu
+ft_goto 5 4
+ft_keys Enter
+viewer=$(ft_viewer_pid "$FT_READER")
+round_trip picture
+ft_keys Space
+ft_wait_gone "$viewer"
+ft_wait_menu
+round_trip "menu after a picture"
+ft_quit_reader
