@@ -70,8 +70,10 @@ TEST(ZibpackLayout, EveryRecordStartsAfterItsOffsetAndEndsAtTheNext) {
     SCOPED_TRACE(n);
     const int64_t first = record_first(n);
     ASSERT_LT(first, static_cast<int64_t>(image.size()));
-    if (record_kind(n) == Kind::Screen) EXPECT_EQ(image.substr(first, 4), "\x1b[2J");
-    else EXPECT_EQ(image.substr(first, 6), "Title ");
+    if (record_kind(n) == Kind::Screen)
+      EXPECT_EQ(image.substr(first, 4), "\x1b[2J");
+    else
+      EXPECT_EQ(image.substr(first, 6), "Title ");
     // The only end bytes of an article lie after its title and author and at its end.
     int64_t end = n < record_count() ? record_end(n) : static_cast<int64_t>(image.size()) - 1;
     int ends = 0;
@@ -110,7 +112,8 @@ TEST(ZibpackRoundTrip, TheReaderGetsTheSourcesBack) {
     }
     ReadInArticle();
     const Article& a = source.article;
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(Title), 20), a.title + std::string(20 - a.title.size(), ' '));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Title), 20),
+              a.title + std::string(20 - a.title.size(), ' '));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(Author), 20),
               a.author + std::string(20 - a.author.size(), ' '));
     std::vector<std::string> lines;
@@ -137,12 +140,18 @@ TEST(ZibpackBuild, ErrorsNameTheRecordAndWhatIsWrong) {
       {"article over its span", 6,
        [](RecordSource& r) { r.article.text = std::string(400, 'x') + "\n"; },
        "record 6 (fixture 6): 25 bytes over its span of 394 bytes"},
-      {"0xFA in a screen", 2, [](RecordSource& r) { r.screen = "ab\xFA" "cd"; },
+      {"0xFA in a screen", 2,
+       [](RecordSource& r) {
+         r.screen =
+             "ab\xFA"
+             "cd";
+       },
        "record 2 (fixture 2): byte 0xFA at offset 2 of the screen"},
       {"0xFF in an article's text", 9, [](RecordSource& r) { r.article.text = "one\ntw\xFFo\n"; },
        "record 9 (fixture 9): byte 0xFF in the text line 2, column 3"},
       {"a screen too short to pad and no sequence to pad with", 1,
-       [](RecordSource& r) { r.screen = std::string(748, 'x'); }, "record 1 (fixture 1): 2 bytes short"},
+       [](RecordSource& r) { r.screen = std::string(748, 'x'); },
+       "record 1 (fixture 1): 2 bytes short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,7 +218,8 @@ TEST(ZibpackScreen, CompiledScreenLooksLikeItsGridAndPaddingChangesNothing) {
   ASSERT_TRUE(errors.empty());
   for (size_t missing : {0, 1, 2, 3, 4, 5, 7, 8, 300}) {
     SCOPED_TRACE(missing);
-    std::optional<std::string> padded = pad_screen(bytes, static_cast<int64_t>(bytes.size() + missing));
+    std::optional<std::string> padded =
+        pad_screen(bytes, static_cast<int64_t>(bytes.size() + missing));
     ASSERT_TRUE(padded);
     ASSERT_EQ(padded->size(), bytes.size() + missing);
     Rendered r = render_screen(*padded);
@@ -259,18 +269,24 @@ TEST(ZibpackCheck, ReportsEachProblemOfADamagedFile) {
        {"record 2: scrolls the screen"}},
       {"art in the menu area and on a title",
        [&](std::string image) { return screen(image, 1, "\x1b[10;30H\xDB\x1b[3;14HA\x1b[0m"); },
-       {"record 1: draws on 1 cell of the menu area", "record 1: draws on 1 cell of the menu bar title \"Software Reviews\""}},
+       {"record 1: draws on 1 cell of the menu area",
+        "record 1: draws on 1 cell of the menu bar title \"Software Reviews\""}},
       {"a frame in blue all over",
        [&](std::string image) { return screen(image, 2, "\x1b[44m\x1b[2J\x1b[0m"); },
-       {"record 2: draws on 1224 cells of the text window", "record 2: draws on 20 cells of the author",
-        "record 2: draws on 20 cells of the title", "record 2: draws on 3 cells of the percentage",
+       {"record 2: draws on 1224 cells of the text window",
+        "record 2: draws on 20 cells of the author", "record 2: draws on 20 cells of the title",
+        "record 2: draws on 3 cells of the percentage",
         "record 2: draws on 17 cells of the scroll bar"}},
       {"a frame without arrows",
        [&](std::string image) { return screen(image, 2, "\x1b[0m"); },
-       {"record 2: no up arrow at column 79, row 5", "record 2: no down arrow at column 79, row 23"}},
+       {"record 2: no up arrow at column 79, row 5",
+        "record 2: no down arrow at column 79, row 23"}},
       {"a wide line, a long title, a line feed alone",
        [&](std::string image) {
-         std::string text = "T23456789012345678901234\xFA" "A\xFA" + std::string(80, 'w') + "\r\nx\ny\r\n";
+         std::string text =
+             "T23456789012345678901234\xFA"
+             "A\xFA" +
+             std::string(80, 'w') + "\r\nx\ny\r\n";
          return put(image, record_first(6), text + std::string(record_span(6) - text.size(), ' '));
        },
        {"record 6: the title has more than 20 bytes", "record 6: line 1 is wider than 72",
@@ -280,7 +296,8 @@ TEST(ZibpackCheck, ReportsEachProblemOfADamagedFile) {
     SCOPED_TRACE(c.name);
     Report report = check_image(c.damage(good));
     EXPECT_FALSE(report.unusable);
-    for (const std::string& p : c.problems) EXPECT_TRUE(has_problem(report, p)) << p << "\n" << all_problems(report);
+    for (const std::string& p : c.problems)
+      EXPECT_TRUE(has_problem(report, p)) << p << "\n" << all_problems(report);
   }
   EXPECT_TRUE(check_image(good).problems.empty()) << all_problems(check_image(good));
   EXPECT_TRUE(check_image("").unusable);

@@ -55,6 +55,15 @@ int64_t read_field(const std::string& image, int64_t from, std::string& field) {
   return i;
 }
 
+// A field for the table: bytes outside printable ASCII as '?', so nothing reaches the terminal
+// as a control.
+std::string printable(const std::string& field) {
+  std::string out = field;
+  for (char& c : out)
+    if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) > 126) c = '?';
+  return out;
+}
+
 std::string trim_right(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -64,8 +73,8 @@ void check_field(const std::string& label, const char* name, const std::string& 
                  std::vector<std::string>& problems) {
   std::string kept = field.substr(0, std::min<size_t>(field.size(), kTitleCells));
   if (field.size() > kTitleCells && trim_right(field.substr(kTitleCells)).size() > 0)
-    problems.push_back(label + ": the " + name + " has more than 20 bytes; it shows as \"" + kept +
-                       "\"");
+    problems.push_back(label + ": the " + name + " has more than 20 bytes; it shows as \"" +
+                       printable(kept) + "\"");
   for (size_t i = 0; i < kept.size(); ++i) {
     auto b = static_cast<uint8_t>(kept[i]);
     if (b < 32)
@@ -87,8 +96,9 @@ void check_text(const std::string& label, const std::string& text, RecordInfo& i
     auto b = static_cast<uint8_t>(text[i]);
     if (b == '\r') {
       if (i + 1 < text.size() && text[i + 1] != '\n' && column > 0 && !reported_cr) {
-        problems.push_back(label + ": line " + std::to_string(line + 1) +
-                           " has a carriage return without a line feed: what follows overwrites it");
+        problems.push_back(
+            label + ": line " + std::to_string(line + 1) +
+            " has a carriage return without a line feed: what follows overwrites it");
         reported_cr = true;
       }
       column = 0;
@@ -133,8 +143,8 @@ void check_text(const std::string& label, const std::string& text, RecordInfo& i
   info.widest = widest;
 }
 
-void check_screen(const std::string& label, int record, const std::string& bytes,
-                  RecordInfo& info, std::vector<std::string>& problems) {
+void check_screen(const std::string& label, int record, const std::string& bytes, RecordInfo& info,
+                  std::vector<std::string>& problems) {
   Rendered r = render_screen(bytes);
   info.content = r.last_change + 1;
   if (!r.scrolls.empty())
@@ -143,10 +153,11 @@ void check_screen(const std::string& label, int record, const std::string& bytes
                        std::to_string(r.scrolls.front()) +
                        " of the record (a line feed on row 25 or a write to column 80 of row "
                        "25): its layout moves off the cells the reader uses");
-  auto regions = record == 1 ? std::vector<Region>(std::begin(kMainScreenRegions),
-                                                   std::end(kMainScreenRegions))
-                 : record == 2 ? std::vector<Region>(std::begin(kFrameRegions), std::end(kFrameRegions))
-                               : std::vector<Region>{};
+  auto regions =
+      record == 1
+          ? std::vector<Region>(std::begin(kMainScreenRegions), std::end(kMainScreenRegions))
+      : record == 2 ? std::vector<Region>(std::begin(kFrameRegions), std::end(kFrameRegions))
+                    : std::vector<Region>{};
   for (const Region& region : regions) {
     int count = 0, fx = 0, fy = 0;
     for (int y = region.top; y <= region.bottom; ++y)
@@ -232,8 +243,8 @@ Report check_image(const std::string& image) {
       check_field(label, "author", author, report.problems);
       info.title = trim_right(title.substr(0, std::min<size_t>(title.size(), kTitleCells)));
       info.author = trim_right(author.substr(0, std::min<size_t>(author.size(), kTitleCells)));
-      info.content = static_cast<int64_t>(trim_right(title).size() + author.size() + text.size()) +
-                     2;
+      info.content =
+          static_cast<int64_t>(trim_right(title).size() + author.size() + text.size()) + 2;
       check_text(label, text, info, report.problems);
     }
     report.records.push_back(info);
@@ -259,7 +270,7 @@ std::string format_report(const Report& report) {
     else
       std::snprintf(line, sizeof line, "%-4d %-8s %6lld %5s  %-20s  %-20s %5d %6d\n", r.record,
                     kind_name(r.kind), static_cast<long long>(r.span), fill.c_str(),
-                    r.title.c_str(), r.author.c_str(), r.lines, r.widest);
+                    printable(r.title).c_str(), printable(r.author).c_str(), r.lines, r.widest);
     out += line;
   }
   if (report.problems.empty()) {

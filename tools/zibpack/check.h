@@ -12,9 +12,9 @@ namespace zibpack {
 struct RecordInfo {
   int record = 0;
   Kind kind = Kind::Screen;
-  int64_t span = 0;     // the record's room; for the last record, its length up to its end
-  int64_t content = 0;  // bytes of real content (no padding)
-  bool present = true;  // false when the record lies beyond the end of the file
+  int64_t span = 0;           // the record's room; for the last record, its length up to its end
+  int64_t content = 0;        // bytes of real content (no padding)
+  bool present = true;        // false when the record lies beyond the end of the file
   std::string title, author;  // articles: as the reader keeps them, trailing spaces dropped
   int lines = 0;              // articles: the line count the reader works out
   int widest = 0;             // articles: the widest line, in characters

@@ -14,13 +14,21 @@ int record_count() {
   return count;
 }
 
-Kind record_kind(int record) { return record <= 2 ? Kind::Screen : Kind::Article; }
+Kind record_kind(int record) {
+  return record <= 2 ? Kind::Screen : Kind::Article;
+}
 
-const char* kind_name(Kind kind) { return kind == Kind::Screen ? "screen" : "article"; }
+const char* kind_name(Kind kind) {
+  return kind == Kind::Screen ? "screen" : "article";
+}
 
-int64_t record_first(int record) { return int64_t{TextOff[record - 1]} + 1; }
+int64_t record_first(int record) {
+  return int64_t{TextOff[record - 1]} + 1;
+}
 
-int64_t record_end(int record) { return record < record_count() ? TextOff[record] : -1; }
+int64_t record_end(int record) {
+  return record < record_count() ? TextOff[record] : -1;
+}
 
 int64_t record_span(int record) {
   int64_t end = record_end(record);
@@ -147,10 +155,9 @@ Layout build_image(const std::vector<RecordSource>& records) {
     size_t natural = 0;
     if (source.kind == Kind::Screen) {
       if (int64_t at = find_end_byte(source.screen); at >= 0) {
-        layout.errors.push_back(label + ": byte " +
-                                hex_byte(static_cast<uint8_t>(source.screen[at])) +
-                                " at offset " + std::to_string(at) +
-                                " of the screen: it ends a record and cannot stand inside one");
+        layout.errors.push_back(
+            label + ": byte " + hex_byte(static_cast<uint8_t>(source.screen[at])) + " at offset " +
+            std::to_string(at) + " of the screen: it ends a record and cannot stand inside one");
         continue;
       }
       natural = source.screen.size();

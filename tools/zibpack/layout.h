@@ -14,11 +14,11 @@
 
 namespace zibpack {
 
-constexpr uint8_t kEndByte = 0xFA;  // closes a record and each article field
+constexpr uint8_t kEndByte = 0xFA;     // closes a record and each article field
 constexpr uint8_t kAltEndByte = 0xFF;  // ends a record or field just like 0xFA
-constexpr int kTitleCells = 20;     // bytes of the title and author fields the reader keeps
-constexpr int kTextColumns = 72;    // width of a text line in the article viewer
-constexpr int kTextLines = 300;     // line ends the reader takes in at most
+constexpr int kTitleCells = 20;        // bytes of the title and author fields the reader keeps
+constexpr int kTextColumns = 72;       // width of a text line in the article viewer
+constexpr int kTextLines = 300;        // line ends the reader takes in at most
 
 enum class Kind { Screen, Article };
 
@@ -33,7 +33,9 @@ int64_t record_end(int record);
 // Bytes between the first byte and the closing end byte; -1 for the last record.
 int64_t record_span(int record);
 
-inline bool is_end_byte(uint8_t b) { return b == kEndByte || b == kAltEndByte; }
+inline bool is_end_byte(uint8_t b) {
+  return b == kEndByte || b == kAltEndByte;
+}
 
 // An article as its source gives it: the text with LF line ends.
 struct Article {

@@ -13,7 +13,9 @@ namespace {
 
 constexpr uint8_t kDefaultAttribute = 0x07;
 
-bool blank_character(uint8_t c) { return c == 0x20 || c == 0x00 || c == 0xFF; }
+bool blank_character(uint8_t c) {
+  return c == 0x20 || c == 0x00 || c == 0xFF;
+}
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -52,7 +54,9 @@ std::vector<int32_t> decode_utf8(const std::string& text) {
   return points;
 }
 
-std::string where(int line) { return "line " + std::to_string(line); }
+std::string where(int line) {
+  return "line " + std::to_string(line);
+}
 
 std::string trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
@@ -78,7 +82,8 @@ bool cells_look_alike(uint16_t a, uint16_t b) {
   return a == b;
 }
 
-std::optional<Grid> parse_screen_source(const std::string& source, std::vector<std::string>& errors) {
+std::optional<Grid> parse_screen_source(const std::string& source,
+                                        std::vector<std::string>& errors) {
   const size_t errors_before = errors.size();
   std::vector<std::string> lines = split_lines(source);
   std::array<int, 128> palette;
@@ -112,9 +117,11 @@ std::optional<Grid> parse_screen_source(const std::string& source, std::vector<s
       // KEY AA [note]
       auto key = static_cast<unsigned char>(line[0]);
       std::string rest = trim(line.substr(1));
-      int hi = rest.size() >= 2 ? hex_digit(rest[0]) : -1, lo = rest.size() >= 2 ? hex_digit(rest[1]) : -1;
+      int hi = rest.size() >= 2 ? hex_digit(rest[0]) : -1,
+          lo = rest.size() >= 2 ? hex_digit(rest[1]) : -1;
       if (key >= 128 || key == ' ' || hi < 0 || lo < 0 || (rest.size() > 2 && rest[2] != ' ')) {
-        errors.push_back(where(number) + ": a palette line is a key and two hex digits, e.g. \"W 0F\"");
+        errors.push_back(where(number) +
+                         ": a palette line is a key and two hex digits, e.g. \"W 0F\"");
         continue;
       }
       palette[key] = hi * 16 + lo;
@@ -139,8 +146,9 @@ std::optional<Grid> parse_screen_source(const std::string& source, std::vector<s
       if (b < 0) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", u < 0 ? 0xFFFD : u);
-        errors.push_back(where(text_line + y - 1) + ": " + cell + ": " +
-                         (u < 0 ? std::string("not UTF-8") : std::string(code) + " is not in code page 437"));
+        errors.push_back(
+            where(text_line + y - 1) + ": " + cell + ": " +
+            (u < 0 ? std::string("not UTF-8") : std::string(code) + " is not in code page 437"));
         continue;
       }
       if (b == 0xFA || b == 0xFF) {
@@ -184,7 +192,9 @@ std::string csi(const std::string& parameters, char final) {
   return "\x1b[" + parameters + final;
 }
 
-std::string number(int n) { return std::to_string(n); }
+std::string number(int n) {
+  return std::to_string(n);
+}
 
 // The shortest SGR that takes the driver's attribute from `from` to `to`.
 std::string sgr(int from, int to) {
@@ -225,7 +235,8 @@ std::string move_across(int x, int tx, int attribute) {
 std::string compile_screen(const Grid& grid, std::vector<std::string>& errors) {
   const size_t errors_before = errors.size();
   if (!cell_blank(grid_cell(grid, kScreenColumns, kScreenRows))) {
-    errors.push_back("the cell at column 80, row 25 cannot be written without scrolling the screen");
+    errors.push_back(
+        "the cell at column 80, row 25 cannot be written without scrolling the screen");
     return {};
   }
   for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
@@ -247,12 +258,15 @@ std::string compile_screen(const Grid& grid, std::vector<std::string>& errors) {
         std::vector<std::string> ways;
         if (ty == y && tx > x) ways.push_back(move_across(x, tx, attribute));
         if (ty > y) {
-          ways.push_back(std::string(static_cast<size_t>(ty - y), '\n') + move_across(1, tx, attribute));
-          ways.push_back(csi(ty - y == 1 ? "" : number(ty - y), 'B') + move_across(x, tx, attribute));
+          ways.push_back(std::string(static_cast<size_t>(ty - y), '\n') +
+                         move_across(1, tx, attribute));
+          ways.push_back(csi(ty - y == 1 ? "" : number(ty - y), 'B') +
+                         move_across(x, tx, attribute));
         }
         ways.push_back(csi((ty == 1 ? "" : number(ty)) + (tx == 1 ? "" : ";" + number(tx)), 'H'));
-        out += *std::min_element(ways.begin(), ways.end(),
-                                 [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+        out += *std::min_element(
+            ways.begin(), ways.end(),
+            [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
         x = tx;
         y = ty;
       }

@@ -23,7 +23,9 @@ constexpr int kScreenRows = 25;
 // Cells as the text buffer holds them: character in the low byte, attribute in the high.
 using Grid = std::array<uint16_t, kScreenColumns * kScreenRows>;
 
-inline uint16_t& grid_cell(Grid& grid, int x, int y) { return grid[(y - 1) * kScreenColumns + x - 1]; }
+inline uint16_t& grid_cell(Grid& grid, int x, int y) {
+  return grid[(y - 1) * kScreenColumns + x - 1];
+}
 inline uint16_t grid_cell(const Grid& grid, int x, int y) {
   return grid[(y - 1) * kScreenColumns + x - 1];
 }
@@ -35,7 +37,8 @@ bool cell_blank(uint16_t cell);
 bool cells_look_alike(uint16_t a, uint16_t b);
 
 // The grid a screen source describes; problems (with line numbers) go to errors.
-std::optional<Grid> parse_screen_source(const std::string& source, std::vector<std::string>& errors);
+std::optional<Grid> parse_screen_source(const std::string& source,
+                                        std::vector<std::string>& errors);
 
 // ANSI bytes that draw grid on a screen just cleared by the reader: a clear in the driver's
 // attribute first (the reader's own clear may be in other colours), then only the cells that
