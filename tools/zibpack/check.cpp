@@ -153,6 +153,13 @@ void check_screen(const std::string& label, int record, const std::string& bytes
                        std::to_string(r.scrolls.front()) +
                        " of the record (a line feed on row 25 or a write to column 80 of row "
                        "25): its layout moves off the cells the reader uses");
+  if (!r.mode_sets.empty())
+    problems.push_back(label + ": sets a video mode at byte " +
+                       std::to_string(r.mode_sets.front()) +
+                       " of the record: the screen is cleared or leaves text mode");
+  if (!r.bells.empty())
+    problems.push_back(label + ": rings the bell at byte " + std::to_string(r.bells.front()) +
+                       " of the record, every time it is shown");
   auto regions =
       record == 1
           ? std::vector<Region>(std::begin(kMainScreenRegions), std::end(kMainScreenRegions))

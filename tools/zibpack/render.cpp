@@ -17,6 +17,8 @@ Rendered render_screen(const std::string& bytes) {
   Rendered rendered;
   int64_t offset = 0;
   console.on_scroll = [&] { rendered.scrolls.push_back(offset); };
+  console.on_video_mode = [&](int) { rendered.mode_sets.push_back(offset); };
+  console.on_bell = [&] { rendered.bells.push_back(offset); };
   auto before = video.text;
   for (; offset < static_cast<int64_t>(bytes.size()); ++offset) {
     const auto byte = static_cast<uint8_t>(bytes[offset]);
