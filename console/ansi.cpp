@@ -119,14 +119,13 @@ void AnsiConsole::fill(int from, int to) {
 }
 
 void AnsiConsole::csi_byte(uint8_t byte) {
-  if (++length_ > kMaxSequence) {  // runaway sequence: dropped whole
-    state_ = State::ground;
-    return;
-  }
+  const bool overflow = ++length_ > kMaxSequence;  // a runaway sequence is dropped whole
   if (in_string_) {  // a quoted string (key reassignment) is skipped
     if (byte == '"') in_string_ = false;
+    if (overflow) state_ = State::ground;  // an unclosed string gives the output back
     return;
   }
+  if (overflow) length_ = kMaxSequence + 1;  // no wrap-around, however long it runs
   if (byte >= '0' && byte <= '9') {
     if (count_ == 0) count_ = 1;
     if (count_ <= kMaxParams)  // one byte per parameter, as the driver keeps them
@@ -152,6 +151,7 @@ void AnsiConsole::csi_byte(uint8_t byte) {
     put(byte);
     return;
   }
+  if (overflow) return;
   count_ = std::min(count_, static_cast<int>(kMaxParams));
   dispatch(byte);
 }

@@ -1,0 +1,120 @@
+// Program execution: spawnl through the host (the headless hook plays the child), and
+// start_and_wait with real processes: exit status, -1 when a program cannot start, the
+// current directory only, the environment passed.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dos.h"
+#include "headless.h"
+#include "process.h"
+#include "program_start.h"
+
+namespace {
+
+TEST(Spawnl, PassesPathAndArgumentsToTheHostAndGivesBackTheStatus) {
+  zib::Headless pc;
+  std::string path;
+  std::vector<std::string> argv;
+  pc.on_spawn([&](const std::string& p, const std::vector<std::string>& a) {
+    path = p;
+    argv = a;
+    REGPACK r{};
+    r.r_ax = 0x0013;
+    intr(0x10, &r);  // the child uses the same screen
+    return 7;
+  });
+  EXPECT_EQ(spawnl(P_WAIT, "ZIB2.DAT", "ZIB2.DAT", "1", "ZIBVGA", "0", nullptr), 7);
+  EXPECT_EQ(path, "ZIB2.DAT");
+  EXPECT_EQ(argv, (std::vector<std::string>{"ZIB2.DAT", "1", "ZIBVGA", "0"}));
+  EXPECT_EQ(pc.video_mode(), 0x13);
+  EXPECT_EQ(spawnl(P_WAIT + 1, "ZIB2.DAT", "ZIB2.DAT", nullptr), -1);  // only P_WAIT
+}
+
+TEST(Spawnl, WithoutAChildEveryStartFails) {
+  zib::Headless pc;
+  EXPECT_EQ(spawnl(P_WAIT, "ZIB3.DAT", "ZIB3.DAT", "2", nullptr), -1);
+}
+
+// A temporary current directory with small scripts in it.
+class ProgramDir : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    char pattern[] = "/tmp/zibspawn-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  void script(const std::string& name, const std::string& body, mode_t mode = 0755) {
+    std::ofstream(dir_ / name) << "#!/bin/sh\n" << body << "\n";
+    chmod((dir_ / name).c_str(), mode);
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path old_, dir_;
+};
+
+TEST_F(ProgramDir, ExitStatusComesBack) {
+  for (int status : {0, 1, 7, 255}) {
+    script("PROG.DAT", "exit " + std::to_string(status));
+    EXPECT_EQ(zib::start_and_wait("PROG.DAT", {"PROG.DAT"}), status);
+  }
+  script("KILLED", "kill -TERM $$");
+  EXPECT_EQ(zib::start_and_wait("KILLED", {"KILLED"}), 128 + 15);
+}
+
+TEST_F(ProgramDir, ProgramsThatCannotStartGiveMinusOne) {
+  script("NOEXEC.DAT", "exit 0", 0644);
+  std::filesystem::create_directory(dir_ / "ADIR");
+  std::ofstream(dir_ / "GARBAGE.DAT") << "\x7f" "ELF not really";
+  chmod((dir_ / "GARBAGE.DAT").c_str(), 0755);
+  for (const char* name : {"MISSING.DAT", "NOEXEC.DAT", "ADIR", "GARBAGE.DAT", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(zib::start_and_wait(name, {name}), -1);
+  }
+}
+
+TEST_F(ProgramDir, NoPathSearch) {
+  // "sh" exists along PATH but not here: it must not start.
+  ASSERT_EQ(access("sh", F_OK), -1);
+  EXPECT_EQ(zib::start_and_wait("sh", {"sh", "-c", "exit 0"}), -1);
+  std::filesystem::create_directory(dir_ / "bin");
+  script("bin/ONPATH", "exit 3");
+  const std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (dir_ / "bin").c_str(), 1);
+  EXPECT_EQ(zib::start_and_wait("ONPATH", {"ONPATH"}), -1);
+  setenv("PATH", old_path.c_str(), 1);
+  EXPECT_EQ(zib::start_and_wait("bin/ONPATH", {"ONPATH"}), 3);  // a path with a directory
+}
+
+TEST_F(ProgramDir, ArgumentsAndEnvironmentReachTheChild) {
+  script("ECHO.DAT", "printf '%s|' \"$0\" \"$@\" > args.txt; printf '%s|%s' \"$ZIB_SPAWN_TEST\" "
+                     "\"$EXTRA\" > env.txt");
+  setenv("ZIB_SPAWN_TEST", "inherited", 1);
+  EXPECT_EQ(zib::start_and_wait("ECHO.DAT", {"ECHO.DAT", "1", "ZIBVGA", "two words"},
+                                {"EXTRA=added"}),
+            0);
+  unsetenv("ZIB_SPAWN_TEST");
+  EXPECT_EQ(read("args.txt"), "./ECHO.DAT|1|ZIBVGA|two words|");
+  EXPECT_EQ(read("env.txt"), "inherited|added");
+  setenv("EXTRA", "old", 1);
+  EXPECT_EQ(zib::start_and_wait("ECHO.DAT", {"ECHO.DAT"}, {"EXTRA=new"}), 0);
+  unsetenv("EXTRA");
+  EXPECT_EQ(read("env.txt"), "|new");
+}
+
+}  // namespace
