@@ -42,7 +42,7 @@ void ShowVGA(void) {
   int result;                        // the launch's result, -1 when the viewer did not start
   const char* file = LaunchTable[pic - 1][0];
 
-  snprintf(mouseflag, sizeof mouseflag, "%d", Mouse);
+  snprintf(mouseflag, sizeof mouseflag, "%d", Mouse != 0);  // Mouse is only ever 0 or 1
   HideMouse();
   GetMouseStatus(&mx, &my, &button);
   result = spawnl(P_WAIT, file, file, LaunchTable[pic - 1][1], launchtoken, mouseflag,

@@ -14,3 +14,10 @@ if(TARGET zibreader)
     target_compile_definitions(reader_${part}_test PRIVATE ZIB_LAUNCH_TOKEN="${ZIB_LAUNCH_TOKEN}")
   endforeach()
 endif()
+
+# The reader end to end in tmux, from the issue folder as built.
+if(TARGET ZIBMAIN)
+  add_test(NAME reader_e2e
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reader_e2e.sh ${ZIB_ISSUE_DIR})
+  set_tests_properties(reader_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL ON)
+endif()

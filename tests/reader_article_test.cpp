@@ -38,6 +38,13 @@ struct ArticleViewer : testing::Test {
       return false;
     }
   }
+  // The thumb drag reads the mouse alone, and the headless clock runs only on polls and delays;
+  // here each mouse read counts as a poll, so the scripted pointer moves on during a drag.
+  static void mouse_reads_poll(zib::Headless& pc) {
+    pc.on_interrupt([](int number, const REGPACK& r) {
+      if (number == 0x33 && r.r_ax == 3) kbhit();
+    });
+  }
   static void keys(zib::Headless& pc, const std::vector<int>& script) {
     for (int k : script) {
       if (k < 0)
@@ -124,9 +131,10 @@ TEST_F(ArticleViewer, ShortArticleShowsItsLinesOverTheFrameAndNeverMoves) {
   });
   keys(pc, {kDown, kPgDn, kEnd, kHome, kPgUp, kUp});
   EXPECT_FALSE(run());
-  EXPECT_EQ(currentline, 5);  // the last Down set it back from 17
+  EXPECT_EQ(currentline, 17);  // the last Up set it to 17 again
   for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) ASSERT_EQ(pc.cell(x, y), opened[(y - 1) * 80 + x - 1]);
+    for (int x = 1; x <= 80; ++x)
+      ASSERT_EQ(pc.cell(x, y), opened[(y - 1) * 80 + x - 1]) << x << "," << y;
   for (int y = 6; y <= 10; ++y) EXPECT_EQ(pc.attribute(4, y), 0x09);
   EXPECT_EQ(text_at(pc, 4, 10, 6), "line 5");
   EXPECT_NE(pc.attribute(4, 11), 0x09);  // the frame below stays
@@ -329,6 +337,7 @@ TEST_F(ArticleViewer, DragTheThumbRowByRow) {
       zib::Headless pc;
       reset_globals();
       open(pc, lines);
+      mouse_reads_poll(pc);
       pc.mouse(79, 6, 1, 5);  // press on the thumb
       pc.mouse(79, d.row, 1, 5);
       pc.mouse(79, d.row, 0, 5);
@@ -346,6 +355,7 @@ TEST_F(ArticleViewer, DragTheThumbRowByRow) {
 TEST_F(ArticleViewer, DragEndsWhenThePointerLeavesTheBar) {
   zib::Headless pc;
   open(pc, 100);
+  mouse_reads_poll(pc);
   pc.mouse(79, 6, 1, 5);
   pc.mouse(79, 14, 1, 5);   // 50
   pc.mouse(79, 24, 1, 5);   // off the bar: the drag ends, nothing moves

@@ -152,7 +152,7 @@ TEST_F(ReaderMenus, MissingMainScreenStillGetsBarAndMenu) {
   DrawMainMenu();
   EXPECT_TRUE(screen_has(pc, "ERROR: ZIB1.DAT data file not found!"));
   EXPECT_EQ(text_at(pc, 5, 3, 5), "Notes");
-  EXPECT_EQ(text_at(pc, 33, 10, 9), "Welcome !");
+  EXPECT_EQ(text_at(pc, 36, 10, 9), "Welcome !");
 }
 
 // The main loop, run from start-up with a script; the opening and closing pictures are

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# ZIBMAIN end to end in tmux: start from a shell, menus by keys and by mouse (raw SGR reports),
+# an article scrolled by keys and by mouse, quit through the QUIT menu and by Escape; each run
+# exits 0 and leaves the shell's screen as it was.
+# Usage: reader_e2e.sh ISSUE_DIR   (the folder with ZIBMAIN and whatever .DAT files exist)
+set -euo pipefail
+issue=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/zib-e2e-XXXXXX)
+sock="zib-e2e-$$"
+tm() { tmux -L "$sock" "$@"; }
+cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+cp "$issue/ZIBMAIN" "$work/"
+for f in ZIB1.DAT ZIB2.DAT ZIB3.DAT; do [ -e "$issue/$f" ] && cp "$issue/$f" "$work/"; done
+printf 'set -g status off\nset -g escape-time 10\nset -g default-terminal tmux-256color\n' >"$work/tmux.conf"
+
+fail() { echo "FAIL: $*" >&2; echo "--- screen ---" >&2; tm capture-pane -p -t e2e >&2 || true; exit 1; }
+screen() { tm capture-pane -p -t e2e; }
+row() { screen | sed -n "${1}p"; }
+# wait_for TEXT [SECONDS]: until the screen shows TEXT.
+wait_for() {
+  local deadline=$((SECONDS + ${2:-10}))
+  while ! screen | grep -qF -- "$1"; do
+    [ $SECONDS -lt $deadline ] || fail "waited for '$1'"
+    sleep 0.1
+  done
+}
+wait_gone() {
+  local deadline=$((SECONDS + ${2:-10}))
+  while screen | grep -qF -- "$1"; do
+    [ $SECONDS -lt $deadline ] || fail "waited for '$1' to go"
+    sleep 0.1
+  done
+}
+keys() { tm send-keys -t e2e "$@"; sleep 0.3; }
+# click COLUMN ROW [BUTTON]: press and release as an SGR mouse report (1-based cells).
+click() {
+  local b=${3:-0}
+  tm send-keys -t e2e -l $'\e'"[<$b;$1;$2M"; sleep 0.15
+  tm send-keys -t e2e -l $'\e'"[<$b;$1;$2m"; sleep 0.4
+}
+hover() { tm send-keys -t e2e -l $'\e'"[<35;$1;$2M"; sleep 0.3; }
+# A picture or the missing viewer's prompt: either waits for a key.
+past_picture() {
+  if [ -e "$work/ZIB2.DAT" ]; then sleep 2; else wait_for "press any key to continue" 15; fi
+  keys Space
+}
+
+start() {
+  rm -f "$work/status"
+  tm -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s e2e -c "$work" \
+    "printf 'the shell before the reader\n'; ./ZIBMAIN; echo \"EXIT=\$?\" >status; sleep 60"
+  wait_for "the shell before the reader"
+  past_picture
+  wait_for "Software Reviews" 15
+  row 3 | grep -q "Notes.*Software Reviews.*Programming.*Art Talk.*VGA Art.*QUIT" || fail "menu bar"
+  wait_for "Welcome !"
+}
+finish() {
+  past_picture
+  local deadline=$((SECONDS + 20))
+  while [ ! -e "$work/status" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the reader did not end"
+    sleep 0.2
+  done
+  grep -qx "EXIT=0" "$work/status" || fail "exit status: $(cat "$work/status")"
+  sleep 0.5
+  screen | grep -qF "the shell before the reader" || fail "the shell's screen is not back"
+  tm kill-session -t e2e
+}
+
+# Run 1: keys, an article, quit through the QUIT menu.
+start
+keys Right
+wait_for "Norton 6.01"
+keys Right
+wait_for "C vs. Pascal"
+wait_gone "Norton 6.01"
+keys Left Down Enter
+wait_gone "Eco Quest"
+sleep 0.5
+screen | sed -n '6,22p' | cut -c79- | grep -q "░" || fail "no scroll bar in the article"
+keys End
+[ "$(row 3 | cut -c76-78)" = "100" ] || fail "End did not reach 100 %: '$(row 3 | cut -c76-78)'"
+keys Home
+[ "$(row 3 | cut -c76-78)" = "  0" ] || fail "Home did not come back to 0 %"
+keys Escape
+wait_for "AnimaPaint 1.0"
+keys Left Left
+wait_for "Withdraw"
+keys Down Down Enter
+finish
+
+# Run 2: the mouse, then Escape.
+start
+click 52 3         # "Art Talk"
+wait_for "VGA Controversy"
+hover 40 13        # "About the Dog"
+click 40 13
+wait_gone "VGA Controversy"
+sleep 0.5
+before=$(row 3 | cut -c76-78)
+click 79 23        # the down arrow
+after=$(row 3 | cut -c76-78)
+[ "$before" != "$after" ] || [ "$before" = "100" ] || fail "the down arrow did not scroll"
+click 40 12 2      # right button: back to the menu
+wait_for "About the Dog"
+click 75 3         # "QUIT"
+wait_for "Withdraw"
+keys Escape
+finish
+
+echo "reader e2e: 2 passed, 0 failed"
