@@ -184,6 +184,14 @@ TEST(ZibpackBuild, SourceErrorsGiveFileLineAndColumn) {
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
   }
+  // A raw ANSI screen ends at Ctrl-Z, before the SAUCE block that ANSI editors append.
+  std::vector<std::string> none;
+  EXPECT_EQ(screen_bytes("s.ans",
+                         "\x1b[1mHi\x1a"
+                         "SAUCE00 art",
+                         "s", none),
+            "\x1b[1mHi");
+  EXPECT_TRUE(none.empty());
   // A middle dot in a screen's grid is byte 0xFA.
   std::string screen = "text\n\xC2\xB7\n";
   for (int i = 1; i < kScreenRows; ++i) screen += "\n";

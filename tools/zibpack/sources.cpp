@@ -113,7 +113,8 @@ Article parse_article(const std::string& text, const std::string& label,
 
 std::string screen_bytes(const std::string& path, const std::string& contents,
                          const std::string& label, std::vector<std::string>& errors) {
-  if (ends_with(path, ".ans")) return contents;
+  // ANSI editors end their files with Ctrl-Z and a SAUCE block of metadata: not screen bytes.
+  if (ends_with(path, ".ans")) return contents.substr(0, contents.find('\x1a'));
   if (!ends_with(path, ".scr")) {
     errors.push_back(label + ": a screen source is a .scr or .ans file");
     return {};
