@@ -19,3 +19,10 @@ if(TARGET ZIB2 AND TARGET ZIB3)
     PICTURES_A="${pictures_a}" PICTURES_B="${pictures_b}")
   add_dependencies(viewer_test ZIB2 ZIB3)
 endif()
+
+# Both viewers end to end in tmux, by hand and from the reader, from the issue folder as built.
+if(TARGET ZIB2 AND TARGET ZIB3)
+  add_test(NAME viewer_e2e
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/viewer_e2e.sh ${ZIB_ISSUE_DIR} ${ZIB_LAUNCH_TOKEN})
+  set_tests_properties(viewer_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL ON)
+endif()
