@@ -18,4 +18,8 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
                    const std::vector<std::string>& extra_env);
 int start_and_wait(const std::string& path, const std::vector<std::string>& argv);
 
+// The process id of the child start_and_wait is waiting for, 0 when none. Safe to call from
+// a signal handler (to pass a termination signal on to the child).
+int running_child();
+
 }  // namespace zib

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
 
@@ -16,6 +17,11 @@
 extern char** environ;
 
 namespace zib {
+namespace {
+volatile sig_atomic_t g_running_child = 0;  // the child start_and_wait waits for, 0 when none
+}  // namespace
+
+int running_child() { return g_running_child; }
 
 int start_and_wait(const std::string& path, const std::vector<std::string>& argv,
                    const std::vector<std::string>& extra_env) {
@@ -46,11 +52,29 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
 
   // glibc's posix_spawn reports a failed exec as its return value, so "could not start"
   // is never mistaken for an exit status.
+  // The child starts with no blocked signals and the default action for the signals a
+  // parent may have caught or ignored, whatever state the caller's handlers are in.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH})
+    sigaddset(&defaults, s);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  if (posix_spawn(&pid, file.c_str(), nullptr, nullptr, args.data(), env.data()) != 0) return -1;
+  const int started = posix_spawn(&pid, file.c_str(), nullptr, &attributes, args.data(), env.data());
+  posix_spawnattr_destroy(&attributes);
+  if (started != 0) return -1;
+  g_running_child = pid;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
+  int waited;
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  g_running_child = 0;
+  if (waited < 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
