@@ -15,7 +15,9 @@ constexpr uint16_t kBlank = 0x0720;
 // ANSI colour n (red = 1, green = 2, blue = 4) to the IBM attribute's bit order (blue = 1).
 constexpr uint8_t kAnsiToIbm[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-int cell_index(int x, int y) { return (y - 1) * kColumns + (x - 1); }
+int cell_index(int x, int y) {
+  return (y - 1) * kColumns + (x - 1);
+}
 
 }  // namespace
 
@@ -120,7 +122,7 @@ void AnsiConsole::fill(int from, int to) {
 
 void AnsiConsole::csi_byte(uint8_t byte) {
   const bool overflow = ++length_ > kMaxSequence;  // a runaway sequence is dropped whole
-  if (in_string_) {  // a quoted string (key reassignment) is skipped
+  if (in_string_) {                                // a quoted string (key reassignment) is skipped
     if (byte == '"') in_string_ = false;
     if (overflow) state_ = State::ground;  // an unclosed string gives the output back
     return;
@@ -174,7 +176,7 @@ void AnsiConsole::dispatch(uint8_t final_byte) {
     case 'D':  // CUB
       x = std::max(1, x - count_or_one(0));
       break;
-    case 'H':  // CUP
+    case 'H':    // CUP
     case 'f': {  // HVP
       const int row = count_or_one(0), column = count_or_one(1);
       if (row > kRows) break;  // a row past the last line ignores the sequence

@@ -34,14 +34,14 @@ class AnsiConsole {
   bool wrap() const { return wrap_; }
 
   // Observers, each optional.
-  std::function<void()> on_bell;                         // BEL
-  std::function<void(std::string_view)> on_report;       // 6n: the answer for the keyboard
-  std::function<void(int mode)> on_video_mode;           // h/l with a video mode number
-  std::function<void(int x, int y)> on_cell;             // a cell written (1-based)
-  std::function<void()> on_scroll;                       // the screen scrolled up one row
+  std::function<void()> on_bell;                    // BEL
+  std::function<void(std::string_view)> on_report;  // 6n: the answer for the keyboard
+  std::function<void(int mode)> on_video_mode;      // h/l with a video mode number
+  std::function<void(int x, int y)> on_cell;        // a cell written (1-based)
+  std::function<void()> on_scroll;                  // the screen scrolled up one row
 
   // Counters of what the console did since construction.
-  long scrolls = 0;       // whole-screen scrolls
+  long scrolls = 0;        // whole-screen scrolls
   long cells_written = 0;  // characters stored into the text buffer
 
  private:

@@ -19,8 +19,12 @@ constexpr size_t kFarSlots = 256;
 std::array<const void*, kFarSlots> g_far_objects{};  // registered objects by slot
 size_t g_far_next = 0;                               // next slot to reuse when all are taken
 
-uint8_t high(uint16_t r) { return static_cast<uint8_t>(r >> 8); }
-uint8_t low(uint16_t r) { return static_cast<uint8_t>(r & 0xFF); }
+uint8_t high(uint16_t r) {
+  return static_cast<uint8_t>(r >> 8);
+}
+uint8_t low(uint16_t r) {
+  return static_cast<uint8_t>(r & 0xFF);
+}
 
 // INT 10h, the functions the programs use plus the cursor calls that go with them.
 void video_bios(Machine& m, REGPACK& r) {
@@ -105,4 +109,6 @@ void* MK_FP(unsigned segment, unsigned offset) {
   return nullptr;
 }
 
-void delay(unsigned ms) { zib::attached_machine().delay_ms(ms); }
+void delay(unsigned ms) {
+  zib::attached_machine().delay_ms(ms);
+}

@@ -167,6 +167,10 @@ void _setcursortype(int type) {
   m.video.cursor_visible = type != _NOCURSOR;
 }
 
-int kbhit() { return attached_machine().key_waiting() ? 1 : 0; }
+int kbhit() {
+  return attached_machine().key_waiting() ? 1 : 0;
+}
 
-int getch() { return attached_machine().read_key(); }
+int getch() {
+  return attached_machine().read_key();
+}

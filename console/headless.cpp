@@ -157,13 +157,17 @@ void Headless::text(const std::string& keys, int64_t after_ms) {
   for (size_t i = 0; i < keys.size(); ++i) key(static_cast<uint8_t>(keys[i]), 0, i ? 0 : after_ms);
 }
 
-void Headless::extended(int scan, int64_t after_ms) { key(0, scan, after_ms); }
+void Headless::extended(int scan, int64_t after_ms) {
+  key(0, scan, after_ms);
+}
 
 void Headless::mouse(int column, int row, unsigned buttons, int64_t after_ms) {
   impl_->schedule({0, false, {}, {column, row, buttons}}, after_ms);
 }
 
-int64_t Headless::now_ms() const { return impl_->now_us / 1000; }
+int64_t Headless::now_ms() const {
+  return impl_->now_us / 1000;
+}
 
 uint16_t Headless::cell(int x, int y) const {
   if (x < 1 || x > kColumns || y < 1 || y > kRows) return 0;
@@ -176,22 +180,42 @@ std::string Headless::row_text(int y) const {
   return row;
 }
 
-int Headless::cursor_x() const { return impl_->machine->video.cursor_x; }
-int Headless::cursor_y() const { return impl_->machine->video.cursor_y; }
-bool Headless::cursor_visible() const { return impl_->machine->video.cursor_visible; }
-int Headless::video_mode() const { return impl_->machine->video.mode; }
-const uint8_t* Headless::frame() const { return impl_->machine->video.frame.data(); }
-const uint8_t* Headless::dac() const { return impl_->machine->video.dac.data(); }
+int Headless::cursor_x() const {
+  return impl_->machine->video.cursor_x;
+}
+int Headless::cursor_y() const {
+  return impl_->machine->video.cursor_y;
+}
+bool Headless::cursor_visible() const {
+  return impl_->machine->video.cursor_visible;
+}
+int Headless::video_mode() const {
+  return impl_->machine->video.mode;
+}
+const uint8_t* Headless::frame() const {
+  return impl_->machine->video.frame.data();
+}
+const uint8_t* Headless::dac() const {
+  return impl_->machine->video.dac.data();
+}
 bool Headless::mouse_cursor_shown() const {
   int column = 0, row = 0;
   return impl_->machine->mouse_cursor_cell(column, row);
 }
 
-std::string Headless::real_stdout() const { return impl_->real_stdout; }
-int Headless::bells() const { return impl_->bells; }
-int Headless::presents() const { return impl_->presents; }
+std::string Headless::real_stdout() const {
+  return impl_->real_stdout;
+}
+int Headless::bells() const {
+  return impl_->bells;
+}
+int Headless::presents() const {
+  return impl_->presents;
+}
 
-void Headless::on_tick(std::function<void()> hook) { impl_->tick = std::move(hook); }
+void Headless::on_tick(std::function<void()> hook) {
+  impl_->tick = std::move(hook);
+}
 void Headless::on_interrupt(std::function<void(int, const REGPACK&)> hook) {
   impl_->machine->interrupt_observer = std::move(hook);
 }

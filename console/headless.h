@@ -5,10 +5,10 @@
 // empty keyboard buffer, mouse driver not yet reset) and removes it on destruction.
 //
 // Time is virtual: delay() advances it at once; a poll advances it to the next scripted event
-// or by the poll's slice (about 1 ms for kbhit with nothing waiting, longer inside getch). Scripted events are delivered when
-// virtual time reaches them. When a program waits or polls with no scripted event left and the
-// idle limit passes, ScriptExhausted is thrown out of the waiting call, so a test can stop a
-// program's loop and look at its state.
+// or by the poll's slice (about 1 ms for kbhit with nothing waiting, longer inside getch). Scripted
+// events are delivered when virtual time reaches them. When a program waits or polls with no
+// scripted event left and the idle limit passes, ScriptExhausted is thrown out of the waiting call,
+// so a test can stop a program's loop and look at its state.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ class Headless {
 
   // Script, in virtual ms after the previous scripted event (or after now for the first).
   void key(int character, int scan = 0, int64_t after_ms = 0);  // one BIOS key stroke
-  void text(const std::string& keys, int64_t after_ms = 0);    // plain keys, one per char
+  void text(const std::string& keys, int64_t after_ms = 0);     // plain keys, one per char
   void extended(int scan, int64_t after_ms = 0);                // character 0 with scan
   void mouse(int column, int row, unsigned buttons, int64_t after_ms = 0);  // PC text cell
 

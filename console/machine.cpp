@@ -20,9 +20,9 @@ namespace {
 Machine* g_machine = nullptr;  // the process's one machine; owned here, deleted on replace
 bool g_atexit_registered = false;
 
-constexpr int64_t kIdleSliceUs = 1000;     // kbhit gives up about a millisecond
-constexpr int64_t kGetchSliceUs = 20000;   // getch waits in slices of this length
-constexpr int64_t kResyncUs = 200000;      // a delay chain this far behind starts afresh
+constexpr int64_t kIdleSliceUs = 1000;    // kbhit gives up about a millisecond
+constexpr int64_t kGetchSliceUs = 20000;  // getch waits in slices of this length
+constexpr int64_t kResyncUs = 200000;     // a delay chain this far behind starts afresh
 
 void shutdown_at_exit() {
   if (g_machine) g_machine->shutdown();
@@ -55,10 +55,10 @@ Machine::Machine(std::unique_ptr<Host> host)
       last_(std::make_unique<Snapshot>()) {
   video.text.fill(0x0720);
   // The VGA's first sixteen colour registers hold the text colours.
-  static constexpr uint8_t kText[16][3] = {
-      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  static constexpr uint8_t kText[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                           {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                           {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                           {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   for (int i = 0; i < 16; ++i)
     for (int c = 0; c < 3; ++c) video.dac[i * 3 + c] = kText[i][c];
   console_->on_bell = [this] { host_->bell(); };
@@ -67,7 +67,9 @@ Machine::Machine(std::unique_ptr<Host> host)
   };
 }
 
-Machine::~Machine() { shutdown(); }
+Machine::~Machine() {
+  shutdown();
+}
 
 void Machine::ensure_attached() {
   if (attached_ || shut_down_) return;
@@ -75,8 +77,7 @@ void Machine::ensure_attached() {
   host_->attach(*this);
   video.cursor_x = std::clamp(video.cursor_x, 1, kColumns);
   video.cursor_y = std::clamp(video.cursor_y, 1, kRows);
-  const uint16_t under_cursor =
-      video.text[(video.cursor_y - 1) * kColumns + (video.cursor_x - 1)];
+  const uint16_t under_cursor = video.text[(video.cursor_y - 1) * kColumns + (video.cursor_x - 1)];
   crt.start_attribute = static_cast<uint8_t>(under_cursor >> 8);
   crt.attribute = crt.start_attribute;
   mouse.installed = host_->has_mouse();
@@ -119,8 +120,8 @@ bool Machine::video_changed() const {
   const bool shown = mouse_cursor_cell(column, row);
   if (shown != last_->mouse_shown) return true;
   if (shown && (column != last_->mouse_column || row != last_->mouse_row)) return true;
-  if (video.mode != old.mode || video.cursor_x != old.cursor_x ||
-      video.cursor_y != old.cursor_y || video.cursor_visible != old.cursor_visible)
+  if (video.mode != old.mode || video.cursor_x != old.cursor_x || video.cursor_y != old.cursor_y ||
+      video.cursor_visible != old.cursor_visible)
     return true;
   if (video.mode == 0x13) return video.frame != old.frame || video.dac != old.dac;
   return video.text != old.text;

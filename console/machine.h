@@ -6,10 +6,10 @@
 #pragma once
 
 #include <array>
-#include <cstdio>
-#include <functional>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,10 +29,10 @@ struct Video {
   int mode = 3;                                   // 3: 80x25 colour text, 0x13: 320x200x256
   std::array<uint16_t, kColumns * kRows> text{};  // segment 0xB800: char low byte, attr high
   std::array<uint8_t, kFrameWidth * kFrameHeight> frame{};  // segment 0xA000, rows of 320
-  std::array<uint8_t, 256 * 3> dac{};             // colour registers, 6-bit R, G, B
-  int cursor_x = 1;                               // hardware cursor, 1-based screen column
-  int cursor_y = 1;                               // hardware cursor, 1-based screen row
-  bool cursor_visible = true;                     // cursor shape other than "no cursor"
+  std::array<uint8_t, 256 * 3> dac{};                       // colour registers, 6-bit R, G, B
+  int cursor_x = 1;            // hardware cursor, 1-based screen column
+  int cursor_y = 1;            // hardware cursor, 1-based screen row
+  bool cursor_visible = true;  // cursor shape other than "no cursor"
 };
 
 // One BIOS keyboard buffer entry: the character code and the scan code. An extended key has

@@ -4,18 +4,22 @@
 // the position in virtual pixels (640x200 in 80x25 text mode, 8 units to a cell), ranges,
 // button counts with their positions, motion counters, the mickey ratio, the cursor shapes
 // and the exclusion area.
+#include "mouse_driver.h"
+
 #include <algorithm>
 #include <cstdint>
-
-#include "mouse_driver.h"
 
 namespace zib {
 namespace {
 
 constexpr int kButtons = 3;
 
-int16_t as_signed(uint16_t r) { return static_cast<int16_t>(r); }
-uint16_t as_register(int v) { return static_cast<uint16_t>(static_cast<int16_t>(v)); }
+int16_t as_signed(uint16_t r) {
+  return static_cast<int16_t>(r);
+}
+uint16_t as_register(int v) {
+  return static_cast<uint16_t>(static_cast<int16_t>(v));
+}
 
 void clamp_position(MouseDriverState& d) {
   d.x = std::clamp(d.x, d.min_x, d.max_x);

@@ -1,6 +1,4 @@
 // spawn.cpp - program execution: spawnl (process.h) and start_and_wait (program_start.h).
-#include "program_start.h"
-
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +11,7 @@
 
 #include "machine.h"
 #include "process.h"
+#include "program_start.h"
 
 extern char** environ;
 
@@ -21,7 +20,9 @@ namespace {
 volatile sig_atomic_t g_running_child = 0;  // the child start_and_wait waits for, 0 when none
 }  // namespace
 
-int running_child() { return g_running_child; }
+int running_child() {
+  return g_running_child;
+}
 
 int start_and_wait(const std::string& path, const std::vector<std::string>& argv,
                    const std::vector<std::string>& extra_env) {
@@ -43,7 +44,8 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
     const size_t name_length = eq ? static_cast<size_t>(eq - *e) : std::strlen(*e);
     bool replaced = false;
     for (const auto& x : extra_env)
-      if (x.size() > name_length && x[name_length] == '=' && x.compare(0, name_length, *e, name_length) == 0)
+      if (x.size() > name_length && x[name_length] == '=' &&
+          x.compare(0, name_length, *e, name_length) == 0)
         replaced = true;
     if (!replaced) env.push_back(*e);
   }
@@ -59,13 +61,15 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
-  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH})
+  for (int s :
+       {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH})
     sigaddset(&defaults, s);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int started = posix_spawn(&pid, file.c_str(), nullptr, &attributes, args.data(), env.data());
+  const int started =
+      posix_spawn(&pid, file.c_str(), nullptr, &attributes, args.data(), env.data());
   posix_spawnattr_destroy(&attributes);
   if (started != 0) return -1;
   g_running_child = pid;

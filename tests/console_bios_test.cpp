@@ -216,9 +216,9 @@ TEST(Delay, KeepsARunningDeadlineDespiteDrawingTime) {
     int64_t present_cost_us;
     int64_t expected_total_us;
   } cases[] = {
-      {300, 100 * 1000},             // drawing time absorbed by the deadline
+      {300, 100 * 1000},  // drawing time absorbed by the deadline
       {0, 100 * 1000},
-      {5000, 100 * 5000},            // slower than the delays: each one starts afresh
+      {5000, 100 * 5000},  // slower than the delays: each one starts afresh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.present_cost_us);

@@ -37,24 +37,84 @@ TEST(Cprintf, WrapsScrollsAndControlsInsideTheWindow) {
   const CprintfCase cases[] = {
       {"plain text at the cursor", 1, 1, 80, 25, 5, 3, "abc", {{5, 3, "abc"}}, 8, 3, 0},
       {"wrap to the window's left column",
-       11, 5, 15, 8, 4, 1, "abcdef",
-       {{14, 5, "ab"}, {11, 6, "cdef"}, {16, 5, "E"}, {10, 6, "F"}}, 15, 6, 0},
+       11,
+       5,
+       15,
+       8,
+       4,
+       1,
+       "abcdef",
+       {{14, 5, "ab"}, {11, 6, "cdef"}, {16, 5, "E"}, {10, 6, "F"}},
+       15,
+       6,
+       0},
       {"the bottom-right cell scrolls the window",
-       11, 5, 15, 8, 5, 4, "Z",
+       11,
+       5,
+       15,
+       8,
+       5,
+       4,
+       "Z",
        // rows 6..8 moved up to 5..7 inside the window only, row 8 blank
-       {{11, 5, "FFFFF"}, {11, 7, "HHHHZ"}, {10, 7, "G"}, {11, 8, "     "}, {15, 7, "Z"},
+       {{11, 5, "FFFFF"},
+        {11, 7, "HHHHZ"},
+        {10, 7, "G"},
+        {11, 8, "     "},
+        {15, 7, "Z"},
         {16, 5, "E"}},
-       11, 8, 0},
+       11,
+       8,
+       0},
       {"LF goes down in the same column",
-       11, 5, 15, 8, 3, 1, "a\nb", {{13, 5, "a"}, {14, 6, "b"}}, 15, 6, 0},
+       11,
+       5,
+       15,
+       8,
+       3,
+       1,
+       "a\nb",
+       {{13, 5, "a"}, {14, 6, "b"}},
+       15,
+       6,
+       0},
       {"CR goes to the window's left column",
-       11, 5, 15, 8, 3, 2, "ab\rc", {{11, 6, "cFab"}}, 12, 6, 0},
+       11,
+       5,
+       15,
+       8,
+       3,
+       2,
+       "ab\rc",
+       {{11, 6, "cFab"}},
+       12,
+       6,
+       0},
       {"BS moves left, not past the left column",
-       11, 5, 15, 8, 2, 1, "\b\b\bx", {{11, 5, "xE"}}, 12, 5, 0},
-      {"BEL beeps and does not move",
-       1, 1, 80, 25, 1, 1, "a\ab", {{1, 1, "ab"}}, 3, 1, 1},
+       11,
+       5,
+       15,
+       8,
+       2,
+       1,
+       "\b\b\bx",
+       {{11, 5, "xE"}},
+       12,
+       5,
+       0},
+      {"BEL beeps and does not move", 1, 1, 80, 25, 1, 1, "a\ab", {{1, 1, "ab"}}, 3, 1, 1},
       {"LF on the bottom row scrolls",
-       1, 20, 80, 25, 1, 6, "\n", {{1, 24, "YYY"}, {1, 25, "   "}, {1, 19, "SSS"}}, 1, 25, 0},
+       1,
+       20,
+       80,
+       25,
+       1,
+       6,
+       "\n",
+       {{1, 24, "YYY"}, {1, 25, "   "}, {1, 19, "SSS"}},
+       1,
+       25,
+       0},
       {"formats %s %c %3d", 1, 1, 80, 25, 1, 1, "", {}, 0, 0, 0},
   };
   for (const CprintfCase& c : cases) {
@@ -70,7 +130,8 @@ TEST(Cprintf, WrapsScrollsAndControlsInsideTheWindow) {
       continue;
     }
     cprintf("%s", c.output.c_str());
-    for (const auto& [x, y, text] : c.texts) EXPECT_EQ(text_at(pc, x, y, text.size()), text) << x << "," << y;
+    for (const auto& [x, y, text] : c.texts)
+      EXPECT_EQ(text_at(pc, x, y, text.size()), text) << x << "," << y;
     EXPECT_EQ(pc.cursor_x(), c.cursor_x);
     EXPECT_EQ(pc.cursor_y(), c.cursor_y);
     EXPECT_EQ(pc.bells(), c.bells);
@@ -93,11 +154,11 @@ TEST(Cprintf, WritesInTheCurrentAttributeAndScrollsInIt) {
 }
 
 TEST(Window, InvalidCoordinatesAreIgnored) {
-  const int bad[][4] = {{0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26},
+  const int bad[][4] = {{0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25},  {1, 1, 80, 26},
                         {10, 1, 9, 25}, {1, 10, 80, 9}, {-5, -5, -1, -1}};
   for (const auto& w : bad) {
-    SCOPED_TRACE(std::to_string(w[0]) + "," + std::to_string(w[1]) + "," +
-                 std::to_string(w[2]) + "," + std::to_string(w[3]));
+    SCOPED_TRACE(std::to_string(w[0]) + "," + std::to_string(w[1]) + "," + std::to_string(w[2]) +
+                 "," + std::to_string(w[3]));
     zib::Headless pc;
     window(5, 5, 10, 10);
     gotoxy(2, 2);
@@ -147,7 +208,7 @@ TEST(Textmode, TakesTheStartAttributeWithoutBlinkAndResetsTheWindow) {
   EXPECT_EQ(pc.cursor_y(), 1);
   cprintf("x");
   EXPECT_EQ(pc.cell(1, 1), 0x1E00 | 'x');  // blink cleared
-  gotoxy(80, 25);  // the window is the whole screen again
+  gotoxy(80, 25);                          // the window is the whole screen again
   EXPECT_EQ(pc.cursor_x(), 80);
   EXPECT_EQ(pc.cursor_y(), 25);
 }
@@ -156,7 +217,7 @@ TEST(Colours, TextcolorKeepsBackgroundTextbackgroundKeepsForegroundAndBlink) {
   zib::Headless pc;
   textmode(C80);
   textbackground(MAGENTA);
-  textcolor(140);  // blinking light red
+  textcolor(140);     // blinking light red
   textbackground(9);  // only bits 0-2: blue
   cprintf("a");
   EXPECT_EQ(pc.attribute(1, 1), 0x9C);

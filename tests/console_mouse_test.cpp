@@ -34,7 +34,9 @@ Position status() {
   return {static_cast<int16_t>(r.r_cx), static_cast<int16_t>(r.r_dx), r.r_bx};
 }
 
-zib::MouseDriverState& driver() { return zib::machine().mouse; }
+zib::MouseDriverState& driver() {
+  return zib::machine().mouse;
+}
 
 TEST(MouseDriver, ResetAnswersAndRestoresThePowerOnState) {
   zib::Headless pc;
@@ -100,8 +102,8 @@ TEST(MouseDriver, ShowCounterShowsAtZeroAndNeverClimbsAbove) {
 TEST(MouseDriver, RangesSwapReversedBoundsAndHoldThePosition) {
   struct Case {
     int fn, a, b, lo, hi;
-  } cases[] = {{7, 16, 600, 16, 600}, {7, 600, 16, 16, 600}, {8, 8, 184, 8, 184},
-               {8, 184, 8, 8, 184}};
+  } cases[] = {
+      {7, 16, 600, 16, 600}, {7, 600, 16, 16, 600}, {8, 8, 184, 8, 184}, {8, 184, 8, 8, 184}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.fn) + ": " + std::to_string(c.a) + "," + std::to_string(c.b));
     zib::Headless pc;
@@ -119,8 +121,8 @@ TEST(MouseDriver, RangesSwapReversedBoundsAndHoldThePosition) {
 TEST(MouseDriver, HardwareReportsMapCellsToEightUnitsClampedToTheRange) {
   struct Case {
     int column, row, x, y;
-  } cases[] = {{1, 1, 0, 8},     {2, 3, 8, 16},     {2, 24, 8, 184}, {80, 25, 632, 184},
-               {0, 0, 0, 8},     {200, 99, 632, 184}, {40, 13, 312, 96}};
+  } cases[] = {{1, 1, 0, 8}, {2, 3, 8, 16},       {2, 24, 8, 184},  {80, 25, 632, 184},
+               {0, 0, 0, 8}, {200, 99, 632, 184}, {40, 13, 312, 96}};
   zib::Headless pc;
   call(0);
   call(8, 0, 8, 184);  // the reader's range: rows 2 to 24
@@ -143,8 +145,8 @@ TEST(MouseDriver, PressAndReleaseCountsResetOnRead) {
   pc.mouse(11, 12, 3);  // right joins
   for (int i = 0; i < 4; ++i) kbhit();
   REGPACK r = call(5, 0);
-  EXPECT_EQ(r.r_ax, 3);  // buttons held now
-  EXPECT_EQ(r.r_bx, 2);  // left presses
+  EXPECT_EQ(r.r_ax, 3);   // buttons held now
+  EXPECT_EQ(r.r_bx, 2);   // left presses
   EXPECT_EQ(r.r_cx, 64);  // at the last press, cell (9, 10)
   EXPECT_EQ(r.r_dx, 72);
   EXPECT_EQ(call(5, 0).r_bx, 0);  // reset by the read
@@ -167,8 +169,8 @@ TEST(MouseDriver, MotionCountersInMickeysResetOnRead) {
   pc.mouse(43, 14, 0);  // to (336, 104)
   for (int i = 0; i < 3; ++i) kbhit();
   REGPACK r = call(0x0B);
-  EXPECT_EQ(static_cast<int16_t>(r.r_cx), 16);      // 16 pixels at 8 mickeys per 8 pixels
-  EXPECT_EQ(static_cast<int16_t>(r.r_dx), 8);       // 4 pixels at 16 per 8
+  EXPECT_EQ(static_cast<int16_t>(r.r_cx), 16);  // 16 pixels at 8 mickeys per 8 pixels
+  EXPECT_EQ(static_cast<int16_t>(r.r_dx), 8);   // 4 pixels at 16 per 8
   r = call(0x0B);
   EXPECT_EQ(r.r_cx, 0);
   EXPECT_EQ(r.r_dx, 0);

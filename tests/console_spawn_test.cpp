@@ -2,7 +2,6 @@
 // start_and_wait with real processes: exit status, -1 when a program cannot start, the
 // current directory only, the environment passed.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,7 +79,8 @@ TEST_F(ProgramDir, ExitStatusComesBack) {
 TEST_F(ProgramDir, ProgramsThatCannotStartGiveMinusOne) {
   script("NOEXEC.DAT", "exit 0", 0644);
   std::filesystem::create_directory(dir_ / "ADIR");
-  std::ofstream(dir_ / "GARBAGE.DAT") << "\x7f" "ELF not really";
+  std::ofstream(dir_ / "GARBAGE.DAT") << "\x7f"
+                                         "ELF not really";
   chmod((dir_ / "GARBAGE.DAT").c_str(), 0755);
   for (const char* name : {"MISSING.DAT", "NOEXEC.DAT", "ADIR", "GARBAGE.DAT", ""}) {
     SCOPED_TRACE(name);
@@ -102,12 +102,13 @@ TEST_F(ProgramDir, NoPathSearch) {
 }
 
 TEST_F(ProgramDir, ArgumentsAndEnvironmentReachTheChild) {
-  script("ECHO.DAT", "printf '%s|' \"$0\" \"$@\" > args.txt; printf '%s|%s' \"$ZIB_SPAWN_TEST\" "
-                     "\"$EXTRA\" > env.txt");
+  script("ECHO.DAT",
+         "printf '%s|' \"$0\" \"$@\" > args.txt; printf '%s|%s' \"$ZIB_SPAWN_TEST\" "
+         "\"$EXTRA\" > env.txt");
   setenv("ZIB_SPAWN_TEST", "inherited", 1);
-  EXPECT_EQ(zib::start_and_wait("ECHO.DAT", {"ECHO.DAT", "1", "ZIBVGA", "two words"},
-                                {"EXTRA=added"}),
-            0);
+  EXPECT_EQ(
+      zib::start_and_wait("ECHO.DAT", {"ECHO.DAT", "1", "ZIBVGA", "two words"}, {"EXTRA=added"}),
+      0);
   unsetenv("ZIB_SPAWN_TEST");
   EXPECT_EQ(read("args.txt"), "./ECHO.DAT|1|ZIBVGA|two words|");
   EXPECT_EQ(read("env.txt"), "inherited|added");
