@@ -18,6 +18,8 @@ printf 'set -g status off\nset -g escape-time 10\nset -g default-terminal tmux-2
 fail() { echo "FAIL: $*" >&2; echo "--- screen ---" >&2; tm capture-pane -p -t e2e >&2 || true; exit 1; }
 screen() { tm capture-pane -p -t e2e; }
 row() { screen | sed -n "${1}p"; }
+# cells ROW FIRST COUNT: the characters of those cells (the screen is UTF-8).
+cells() { row "$1" | perl -CSD -ne "print substr(\$_, $2 - 1, $3)"; }
 # wait_for TEXT [SECONDS]: until the screen shows TEXT.
 wait_for() {
   local deadline=$((SECONDS + ${2:-10}))
@@ -80,11 +82,11 @@ wait_gone "Norton 6.01"
 keys Left Down Enter
 wait_gone "Eco Quest"
 sleep 0.5
-screen | sed -n '6,22p' | cut -c79- | grep -q "░" || fail "no scroll bar in the article"
+for r in $(seq 6 22); do cells "$r" 79 1; done | grep -q "░" || fail "no scroll bar in the article"
 keys End
-[ "$(row 3 | cut -c76-78)" = "100" ] || fail "End did not reach 100 %: '$(row 3 | cut -c76-78)'"
+[ "$(cells 3 76 3)" = "100" ] || fail "End did not reach 100 %: '$(cells 3 76 3)'"
 keys Home
-[ "$(row 3 | cut -c76-78)" = "  0" ] || fail "Home did not come back to 0 %"
+[ "$(cells 3 76 3)" = "  0" ] || fail "Home did not come back to 0 %"
 keys Escape
 wait_for "AnimaPaint 1.0"
 keys Left Left
@@ -100,9 +102,9 @@ hover 40 13        # "About the Dog"
 click 40 13
 wait_gone "VGA Controversy"
 sleep 0.5
-before=$(row 3 | cut -c76-78)
+before=$(cells 3 76 3)
 click 79 23        # the down arrow
-after=$(row 3 | cut -c76-78)
+after=$(cells 3 76 3)
 [ "$before" != "$after" ] || [ "$before" = "100" ] || fail "the down arrow did not scroll"
 click 40 12 2      # right button: back to the menu
 wait_for "About the Dog"
