@@ -2,13 +2,12 @@
 # the viewer as the libraries zib_pictures_a (set A, linked into ZIB2) and zib_pictures_b
 # (set B, ZIB3). picgen also leaves the raw pictures as pictures_<set>.bin for the tests.
 pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET GLOBAL imagequant)
-find_package(OpenMP REQUIRED COMPONENTS CXX)
 
 file(GLOB zibpic_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pictures/*.cpp)
 list(REMOVE_ITEM zibpic_sources ${CMAKE_CURRENT_LIST_DIR}/pictures/picgen.cpp)
 add_library(zibpic STATIC ${zibpic_sources})
 target_include_directories(zibpic PUBLIC ${CMAKE_CURRENT_LIST_DIR}/pictures)
-target_link_libraries(zibpic PRIVATE PkgConfig::IMAGEQUANT OpenMP::OpenMP_CXX)
+target_link_libraries(zibpic PRIVATE PkgConfig::IMAGEQUANT)
 # The generators run at build time; optimise them even in debug builds.
 target_compile_options(zibpic PRIVATE -O2)
 
@@ -20,7 +19,8 @@ foreach(set A B)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/pictures_${lower}.cpp)
   set(data ${CMAKE_CURRENT_BINARY_DIR}/pictures_${lower}.bin)
   add_custom_command(OUTPUT ${source} ${data}
-    COMMAND picgen ${set} ${source} ${data}
+    # libimagequant sums its k-means in OpenMP threads; one thread fixes the order of the sums.
+    COMMAND ${CMAKE_COMMAND} -E env OMP_NUM_THREADS=1 $<TARGET_FILE:picgen> ${set} ${source} ${data}
     DEPENDS picgen
     COMMENT "Drawing picture set ${set}"
     VERBATIM)

@@ -2,7 +2,6 @@
 #include "picture.h"
 
 #include <libimagequant.h>
-#include <omp.h>
 
 #include <memory>
 #include <stdexcept>
@@ -67,8 +66,6 @@ Picture make_picture(char set, int number) {
 }
 
 Picture quantise(const Canvas& canvas, float dithering) {
-  // libimagequant's k-means runs under OpenMP; one thread keeps the sums in a fixed order.
-  omp_set_num_threads(1);
   std::vector<uint8_t> rgba(kWidth * kHeight * 4);
   for (int y = 0; y < kHeight; y++)
     for (int x = 0; x < kWidth; x++) {

@@ -27,7 +27,7 @@ Picture make_picture(char set, int number);
 std::string_view picture_title(char set, int number);
 
 // Reduces a true-colour canvas to 256 colours of 6-bit components with dithering
-// (libimagequant, single-threaded so that the result is reproducible).
+// (libimagequant: its palette search and remapping are better than a hand-written median cut).
 Picture quantise(const Canvas& canvas, float dithering = 1.0f);
 
 // The generators, one per picture (title.cpp, farewell.cpp, ...), each drawing in true colour.
