@@ -302,6 +302,9 @@ TEST(ZibpackCheck, ReportsEachProblemOfADamagedFile) {
        },
        {"record 6: the title has more than 20 bytes", "record 6: line 1 is wider than 72",
         "record 6: line 3 ends in a line feed without a carriage return"}},
+      {"a last line without a line end",
+       [&](std::string image) { return put(image, record_end(5) - 6, "\r\nend!"); },
+       {"record 5: the last line has no line end"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -91,7 +91,7 @@ void check_text(const std::string& label, const std::string& text, RecordInfo& i
                 std::vector<std::string>& problems) {
   int line = 0, column = 0, raw = 0, widest = 0;
   bool reported_wide = false, reported_lf = false, reported_cr = false, reported_control = false;
-  bool stopped = false;
+  bool stopped = false, unended = false;  // unended: characters stored since the last line end
   for (size_t i = 0; i < text.size() && !stopped; ++i) {
     auto b = static_cast<uint8_t>(text[i]);
     if (b == '\r') {
@@ -112,6 +112,7 @@ void check_text(const std::string& label, const std::string& text, RecordInfo& i
         reported_lf = true;
       }
       raw = 0;
+      unended = false;
       if (++line == kTextLines) stopped = true;
     } else {
       if (b < 32 && !reported_control) {
@@ -133,11 +134,12 @@ void check_text(const std::string& label, const std::string& text, RecordInfo& i
         }
       }
       ++column;
+      unended = true;
     }
   }
   if (stopped)
     problems.push_back(label + ": the text has more than 300 lines; the reader stops at 300");
-  else if (column > 0 && line > 0)
+  else if (unended && line > 0)
     problems.push_back(label + ": the last line has no line end: the viewer does not show it");
   info.lines = line == 0 ? 1 : line;
   info.widest = widest;
