@@ -2,7 +2,6 @@
 // the two builds' pictures. Runs the viewer's main (compiled as zibview_main, picture set A)
 // on the headless host.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -41,8 +40,12 @@ int run_viewer(const std::vector<std::string>& args) {
   return zibview_main(static_cast<int>(owned.size()), argv.data());
 }
 
-const unsigned char (*picture(int n))[200] { return n == 1 ? Pic1 : n == 2 ? Pic2 : Pic3; }
-const unsigned char* palette(int n) { return n == 1 ? PicPal1 : n == 2 ? PicPal2 : PicPal3; }
+const unsigned char (*picture(int n))[200] {
+  return n == 1 ? Pic1 : n == 2 ? Pic2 : Pic3;
+}
+const unsigned char* palette(int n) {
+  return n == 1 ? PicPal1 : n == 2 ? PicPal2 : PicPal3;
+}
 
 // True when the frame (rows of 320) holds picture n at its own position.
 bool frame_shows(const uint8_t* frame, int n) {
@@ -146,8 +149,8 @@ TEST(ViewerCommandLine, BothBuildsRefuseAsProgramsOfTheirOwn) {
 TEST(ViewerDrawing, DisplayPicRectMovesAndClipsEachAxisOnItsOwn) {
   struct Case {
     short putx, puty, num;
-  } cases[] = {{0, 0, 1}, {10, 0, 1}, {-10, 0, 2}, {0, 7, 3}, {-5, -9, 1}, {319, 199, 2},
-               {320, 0, 1}, {0, 0, 4}};
+  } cases[] = {{0, 0, 1},   {10, 0, 1},    {-10, 0, 2}, {0, 7, 3},
+               {-5, -9, 1}, {319, 199, 2}, {320, 0, 1}, {0, 0, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "putx " << c.putx << " puty " << c.puty << " num " << c.num);
     zib::Headless pc;
@@ -205,8 +208,8 @@ TEST(ViewerRun, BlacksOutDrawsThenLoadsThePaletteAndEndsInTextMode) {
       steps.push_back({r.r_ax, pc.video_mode(),
                        std::all_of(pc.dac(), pc.dac() + 768, [](uint8_t v) { return v == 0; }),
                        std::all_of(f, f + 64000, [](uint8_t v) { return v == 0; }),
-                       frame_shows(f, n), std::equal(pc.dac(), pc.dac() + 768, palette(n)),
-                       r.r_bx, r.r_cx});
+                       frame_shows(f, n), std::equal(pc.dac(), pc.dac() + 768, palette(n)), r.r_bx,
+                       r.r_cx});
     });
     pc.key(' ', 0, 10);
     ASSERT_EQ(run_viewer({std::to_string(n), kToken, "0"}), 0);

@@ -16,23 +16,35 @@ namespace {
 // UI colours 0..15, then ramp r shade k at 16 + 16 * r + k (k 0 dark .. 15 light).
 enum Ui : uint8_t { kBlack, kDark, kMid, kLight, kWhite, kTitle, kHighlight, kShadow };
 enum Ramp {
-  kGrey, kRed, kOrange, kYellow, kGreen, kTeal, kSky, kBlue, kViolet, kMagenta, kRose, kBrown,
-  kSand, kSunset, kSea
+  kGrey,
+  kRed,
+  kOrange,
+  kYellow,
+  kGreen,
+  kTeal,
+  kSky,
+  kBlue,
+  kViolet,
+  kMagenta,
+  kRose,
+  kBrown,
+  kSand,
+  kSunset,
+  kSea
 };
 constexpr uint32_t kRamps[15][3] = {
-    {0x000000, 0x808080, 0xffffff}, {0x200000, 0xc01818, 0xffc0b0},
-    {0x301000, 0xff7a10, 0xfff0b0}, {0x302000, 0xf0d020, 0xffffe0},
-    {0x001800, 0x30a030, 0xd0ffb0}, {0x002020, 0x10a090, 0xc0fff0},
-    {0x001030, 0x3090f0, 0xe0f4ff}, {0x000018, 0x2030c0, 0xb0c0ff},
-    {0x100020, 0x7030c0, 0xe8d0ff}, {0x200018, 0xc02090, 0xffc8f0},
-    {0x301018, 0xf07090, 0xfff0f4}, {0x100800, 0x805020, 0xf0d0a0},
-    {0x302010, 0xd0a070, 0xfff4e0}, {0x100430, 0xc03060, 0xffd060},
-    {0x000818, 0x1050a0, 0x90e0ff},
+    {0x000000, 0x808080, 0xffffff}, {0x200000, 0xc01818, 0xffc0b0}, {0x301000, 0xff7a10, 0xfff0b0},
+    {0x302000, 0xf0d020, 0xffffe0}, {0x001800, 0x30a030, 0xd0ffb0}, {0x002020, 0x10a090, 0xc0fff0},
+    {0x001030, 0x3090f0, 0xe0f4ff}, {0x000018, 0x2030c0, 0xb0c0ff}, {0x100020, 0x7030c0, 0xe8d0ff},
+    {0x200018, 0xc02090, 0xffc8f0}, {0x301018, 0xf07090, 0xfff0f4}, {0x100800, 0x805020, 0xf0d0a0},
+    {0x302010, 0xd0a070, 0xfff4e0}, {0x100430, 0xc03060, 0xffd060}, {0x000818, 0x1050a0, 0x90e0ff},
 };
 constexpr uint32_t kUi[8] = {0x000000, 0x383838, 0x808890, 0xb8c0c8,
                              0xffffff, 0x183c8c, 0x58a0ff, 0x202428};
 
-constexpr uint8_t shade(Ramp r, int k) { return static_cast<uint8_t>(16 + 16 * r + std::clamp(k, 0, 15)); }
+constexpr uint8_t shade(Ramp r, int k) {
+  return static_cast<uint8_t>(16 + 16 * r + std::clamp(k, 0, 15));
+}
 
 constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
@@ -73,7 +85,8 @@ class Screen {
     for (int y = y0; y <= y1; y++) set(x0, y, hi), set(x1, y, lo);
   }
   void line(int x0, int y0, int x1, int y1, uint8_t i) {
-    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1,
+        sy = y0 < y1 ? 1 : -1;
     for (int err = dx + dy;;) {
       set(x0, y0, i);
       if (x0 == x1 && y0 == y1) break;
@@ -101,7 +114,8 @@ class Screen {
     for (int n = 0; n < dots; n++) {
       float a = hash01(n, 1, seed) * 2 * kPi, d = hash01(n, 2, seed);
       d = d * d * radius;
-      int x = cx + static_cast<int>(d * std::cos(a)), y = cy + static_cast<int>(d * std::sin(a) / kPixelAspect);
+      int x = cx + static_cast<int>(d * std::cos(a)),
+          y = cy + static_cast<int>(d * std::sin(a) / kPixelAspect);
       set(x, y, shade(r, 10 + static_cast<int>(hash01(n, 3, seed) * 6)));
     }
   }
@@ -115,9 +129,11 @@ constexpr int kLeft = 28, kTop = 10, kBottom = 183, kHorizon = 120;
 
 void paint_sky(Screen& s) {
   for (int y = kTop; y < kHorizon; y++)
-    for (int x = kLeft; x < 320; x++) s.gradient(x, y, kSunset, 0.08f + 0.9f * (y - kTop) / float(kHorizon - kTop));
+    for (int x = kLeft; x < 320; x++)
+      s.gradient(x, y, kSunset, 0.08f + 0.9f * (y - kTop) / float(kHorizon - kTop));
   for (int n = 0; n < 40; n++) {
-    int x = kLeft + static_cast<int>(hash01(n, 0, 5) * 292), y = kTop + static_cast<int>(hash01(n, 1, 5) * 40);
+    int x = kLeft + static_cast<int>(hash01(n, 0, 5) * 292),
+        y = kTop + static_cast<int>(hash01(n, 1, 5) * 40);
     s.set(x, y, shade(kGrey, 11 + n % 5));
   }
 }
@@ -131,7 +147,8 @@ void paint_sun(Screen& s, int cx, int cy, int r) {
 }
 
 float ridge(int x, float base, float height, int seed) {
-  return base - height * (0.5f + 0.5f * std::sin(x * 0.045f + seed) * std::sin(x * 0.017f + seed * 2)) -
+  return base -
+         height * (0.5f + 0.5f * std::sin(x * 0.045f + seed) * std::sin(x * 0.017f + seed * 2)) -
          height * 0.25f * fbm(x / 9.0f, seed, 3, seed);
 }
 
@@ -145,7 +162,8 @@ void paint_mountains(Screen& s) {
       s.gradient(x, y, kViolet, 0.2f + 0.35f * up + (sunny ? 0.12f : 0));
     }
     float near = ridge(x, kHorizon + 1, 22 * smoothstep(50, 110, std::abs(x - 175.0f)) + 2, 9);
-    for (int y = static_cast<int>(near); y < kHorizon; y++) s.gradient(x, y, kBlue, 0.12f + 0.25f * (kHorizon - y) / 24.0f);
+    for (int y = static_cast<int>(near); y < kHorizon; y++)
+      s.gradient(x, y, kBlue, 0.12f + 0.25f * (kHorizon - y) / 24.0f);
   }
 }
 
@@ -156,7 +174,8 @@ void paint_sea(Screen& s, int sun_x) {
       float wave = std::sin(x * 0.25f + y * 1.7f + std::sin(y * 0.9f) * 3);
       s.gradient(x, y, kSea, 0.62f - 0.45f * depth + 0.06f * wave);
       float spread = 8 + depth * 40;
-      if (std::abs(x - sun_x) < spread * (0.6f + 0.4f * wave) && hash01(x / 6, y, 11) > 0.35f && (y & 1))
+      if (std::abs(x - sun_x) < spread * (0.6f + 0.4f * wave) && hash01(x / 6, y, 11) > 0.35f &&
+          (y & 1))
         s.gradient(x, y, kOrange, 0.95f - depth * 0.5f);
     }
   }
@@ -211,8 +230,10 @@ void paint_beach_and_palm(Screen& s) {
       s.line(px, py, xi, yi, shade(kGreen, 5));
       if (i % 2 == 0 && i < 23) {
         int leaf = static_cast<int>(7 * (1 - t) + 2);
-        s.line(xi, yi, xi + static_cast<int>(std::cos(a + 1.2f) * leaf), yi + leaf / 2 + 2, shade(kGreen, 9 + i % 3));
-        s.line(xi, yi, xi + static_cast<int>(std::cos(a - 1.2f) * leaf), yi + leaf / 2 + 3, shade(kGreen, 7));
+        s.line(xi, yi, xi + static_cast<int>(std::cos(a + 1.2f) * leaf), yi + leaf / 2 + 2,
+               shade(kGreen, 9 + i % 3));
+        s.line(xi, yi, xi + static_cast<int>(std::cos(a - 1.2f) * leaf), yi + leaf / 2 + 3,
+               shade(kGreen, 7));
       }
       px = xi;
       py = yi;
@@ -228,8 +249,10 @@ void paint_title(Screen& s, std::string_view text, int x, int y, int scale) {
         for (int col = 0; col < kGlyphWidth * scale; col++)
           if (glyph_pixel(text[n], col / scale, row / scale)) {
             int px = x + static_cast<int>(n) * 6 * scale + col, py = y + row;
-            if (pass == 0) s.set(px + 2, py + 2, shade(kSunset, 1));
-            else s.gradient(px, py, kOrange, 1.0f - 0.75f * row / float(kGlyphHeight * scale));
+            if (pass == 0)
+              s.set(px + 2, py + 2, shade(kSunset, 1));
+            else
+              s.gradient(px, py, kOrange, 1.0f - 0.75f * row / float(kGlyphHeight * scale));
           }
 }
 
@@ -246,7 +269,8 @@ void magnifier(Screen& s, int sx, int sy, int w, int h, int zoom, int wx, int wy
       uint8_t i = copy.get(sx + x, sy + y);
       for (int j = 0; j < zoom; j++)
         for (int k = 0; k < zoom; k++)
-          s.set(wx + 2 + x * zoom + k, wy + 11 + y * zoom + j, (j == zoom - 1 || k == zoom - 1) ? static_cast<uint8_t>(kDark) : i);
+          s.set(wx + 2 + x * zoom + k, wy + 11 + y * zoom + j,
+                (j == zoom - 1 || k == zoom - 1) ? static_cast<uint8_t>(kDark) : i);
     }
   s.frame(wx, wy + 10, wx + ww, wy + wh, kLight);
   for (int x = sx - 1; x <= sx + w; x++) {
@@ -261,13 +285,16 @@ void magnifier(Screen& s, int sx, int sy, int w, int h, int zoom, int wx, int wy
 
 // The mouse arrow, 'X' black outline, 'o' white body.
 void arrow(Screen& s, int x, int y) {
-  constexpr const char* kArrow[] = {
-      "X", "XX", "XoX", "XooX", "XoooX", "XooooX", "XoooooX", "XooooooX", "XoooooooX",
-      "XooooooooX", "XoooooXXXX", "XooXooX", "XoX XooX", "XX  XooX", "     XooX", "     XXX"};
+  constexpr const char* kArrow[] = {"X",         "XX",         "XoX",        "XooX",
+                                    "XoooX",     "XooooX",     "XoooooX",    "XooooooX",
+                                    "XoooooooX", "XooooooooX", "XoooooXXXX", "XooXooX",
+                                    "XoX XooX",  "XX  XooX",   "     XooX",  "     XXX"};
   for (int row = 0; row < 16; row++)
     for (int col = 0; kArrow[row][col]; col++) {
       char c = kArrow[row][col];
-      if (c != ' ') s.set(x + col, y + row, c == 'X' ? static_cast<uint8_t>(kBlack) : static_cast<uint8_t>(kWhite));
+      if (c != ' ')
+        s.set(x + col, y + row,
+              c == 'X' ? static_cast<uint8_t>(kBlack) : static_cast<uint8_t>(kWhite));
     }
 }
 
@@ -277,15 +304,23 @@ void icon(Screen& s, int n, int x, int y, bool chosen) {
   int cx = x + 6, cy = y + 6;
   switch (n) {
     case 0:  // freehand
-      for (int i = 0; i < 8; i++) s.set(x + 2 + i, cy + static_cast<int>(2.5f * std::sin(i * 0.9f)), ink);
+      for (int i = 0; i < 8; i++)
+        s.set(x + 2 + i, cy + static_cast<int>(2.5f * std::sin(i * 0.9f)), ink);
       break;
-    case 1: s.line(x + 3, y + 9, x + 9, y + 3, ink); break;  // line
-    case 2:                                                  // curve
-      for (int i = 0; i <= 8; i++) s.set(x + 2 + i, y + 9 - static_cast<int>(6 * std::sin(i * kPi / 8)), ink);
+    case 1:
+      s.line(x + 3, y + 9, x + 9, y + 3, ink);
+      break;  // line
+    case 2:   // curve
+      for (int i = 0; i <= 8; i++)
+        s.set(x + 2 + i, y + 9 - static_cast<int>(6 * std::sin(i * kPi / 8)), ink);
       break;
-    case 3: s.frame(x + 3, y + 3, x + 9, y + 9, ink); break;  // box
-    case 4: s.circle(cx, cy, 4, ink); break;                  // circle
-    case 5:                                                   // fill
+    case 3:
+      s.frame(x + 3, y + 3, x + 9, y + 9, ink);
+      break;  // box
+    case 4:
+      s.circle(cx, cy, 4, ink);
+      break;  // circle
+    case 5:   // fill
       s.fill(x + 4, y + 5, x + 8, y + 9, ink);
       s.line(x + 5, y + 4, x + 8, y + 4, ink);
       s.set(x + 9, y + 7, ink), s.set(x + 9, y + 8, ink);
@@ -293,10 +328,13 @@ void icon(Screen& s, int n, int x, int y, bool chosen) {
     case 6:  // airbrush
       s.fill(x + 3, y + 6, x + 6, y + 9, ink);
       s.line(x + 6, y + 6, x + 8, y + 4, ink);
-      for (int i = 0; i < 7; i++) s.set(x + 8 + i % 3, y + 2 + i / 2, (i & 1) ? ink : static_cast<uint8_t>(kWhite));
+      for (int i = 0; i < 7; i++)
+        s.set(x + 8 + i % 3, y + 2 + i / 2, (i & 1) ? ink : static_cast<uint8_t>(kWhite));
       break;
-    case 7: s.text("A", x + 4, y + 3, ink); break;  // text
-    case 8:                                          // brush cut: a dashed box
+    case 7:
+      s.text("A", x + 4, y + 3, ink);
+      break;  // text
+    case 8:   // brush cut: a dashed box
       for (int i = 0; i < 7; i += 2) {
         s.set(x + 3 + i, y + 3, ink), s.set(x + 3 + i, y + 9, ink);
         s.set(x + 3, y + 3 + i, ink), s.set(x + 9, y + 3 + i, ink);
@@ -307,12 +345,14 @@ void icon(Screen& s, int n, int x, int y, bool chosen) {
       s.line(x + 7, y + 8, x + 10, y + 10, ink);
       break;
     case 10:  // gradient
-      for (int i = 0; i < 8; i++) s.line(x + 2 + i, y + 3, x + 2 + i, y + 9, shade(kSky, 2 + i * 2));
+      for (int i = 0; i < 8; i++)
+        s.line(x + 2 + i, y + 3, x + 2 + i, y + 9, shade(kSky, 2 + i * 2));
       break;
     case 11:  // colour cycling
       for (int i = 0; i < 8; i++) s.set(x + 2 + i, y + 4, shade(static_cast<Ramp>(1 + i), 10));
       for (int i = 0; i < 8; i++) s.set(x + 2 + i, y + 8, shade(static_cast<Ramp>(8 - i), 10));
-      s.set(x + 10, y + 5, ink), s.set(x + 10, y + 6, ink), s.set(x + 1, y + 6, ink), s.set(x + 1, y + 7, ink);
+      s.set(x + 10, y + 5, ink), s.set(x + 10, y + 6, ink), s.set(x + 1, y + 6, ink),
+          s.set(x + 1, y + 7, ink);
       break;
   }
 }
@@ -364,7 +404,8 @@ Picture paint_animapaint() {
     s.fill(x, y, x + 4, y + 2, static_cast<uint8_t>(i));
   }
   int current = shade(kRose, 12);
-  s.frame((current % 64) * 5 - 1, 185 + (current / 64) * 3, (current % 64) * 5 + 5, 189 + (current / 64) * 3, kWhite);
+  s.frame((current % 64) * 5 - 1, 185 + (current / 64) * 3, (current % 64) * 5 + 5,
+          189 + (current / 64) * 3, kWhite);
 
   Picture picture;
   for (int i = 0; i < 8; i++) {

@@ -15,8 +15,8 @@ uint32_t hash32(uint32_t v) {
 }
 
 float hash01(int x, int y, int seed) {
-  uint32_t h = hash32(static_cast<uint32_t>(x) * 0x9E3779B1U ^ hash32(static_cast<uint32_t>(y) +
-                                                                      0x85EBCA77U * seed));
+  uint32_t h = hash32(static_cast<uint32_t>(x) * 0x9E3779B1U ^
+                      hash32(static_cast<uint32_t>(y) + 0x85EBCA77U * seed));
   return (h >> 8) * (1.0f / 16777216.0f);
 }
 

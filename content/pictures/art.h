@@ -21,8 +21,12 @@ constexpr int kHeight = 200;
 constexpr float kPixelAspect = 1.2f;
 constexpr float kPi = 3.14159265358979f;
 
-inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-inline float mix(float a, float b, float t) { return a + (b - a) * t; }
+inline float clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
+inline float mix(float a, float b, float t) {
+  return a + (b - a) * t;
+}
 inline float smoothstep(float e0, float e1, float v) {
   float t = clamp01((v - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
@@ -31,11 +35,21 @@ inline float smoothstep(float e0, float e1, float v) {
 struct Rgb {
   float r = 0, g = 0, b = 0;
 };
-inline Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-inline Rgb operator-(Rgb a, Rgb b) { return {a.r - b.r, a.g - b.g, a.b - b.b}; }
-inline Rgb operator*(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
-inline Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
-inline Rgb mix(Rgb a, Rgb b, float t) { return a + (b - a) * t; }
+inline Rgb operator+(Rgb a, Rgb b) {
+  return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+inline Rgb operator-(Rgb a, Rgb b) {
+  return {a.r - b.r, a.g - b.g, a.b - b.b};
+}
+inline Rgb operator*(Rgb a, float s) {
+  return {a.r * s, a.g * s, a.b * s};
+}
+inline Rgb operator*(Rgb a, Rgb b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b};
+}
+inline Rgb mix(Rgb a, Rgb b, float t) {
+  return a + (b - a) * t;
+}
 // 0xRRGGBB to 0..1 components.
 constexpr Rgb hex(uint32_t v) {
   return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f};
@@ -44,17 +58,33 @@ constexpr Rgb hex(uint32_t v) {
 struct Vec3 {
   float x = 0, y = 0, z = 0;
 };
-inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator-(Vec3 a) { return {-a.x, -a.y, -a.z}; }
-inline Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 operator+(Vec3 a, Vec3 b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 operator-(Vec3 a, Vec3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 operator-(Vec3 a) {
+  return {-a.x, -a.y, -a.z};
+}
+inline Vec3 operator*(Vec3 a, float s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+inline float dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 cross(Vec3 a, Vec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float length(Vec3 a) { return std::sqrt(dot(a, a)); }
-inline Vec3 normalize(Vec3 a) { return a * (1.0f / std::max(length(a), 1e-9f)); }
-inline Vec3 reflect(Vec3 d, Vec3 n) { return d - n * (2 * dot(d, n)); }
+inline float length(Vec3 a) {
+  return std::sqrt(dot(a, a));
+}
+inline Vec3 normalize(Vec3 a) {
+  return a * (1.0f / std::max(length(a), 1e-9f));
+}
+inline Vec3 reflect(Vec3 d, Vec3 n) {
+  return d - n * (2 * dot(d, n));
+}
 
 // The picture being drawn, in true colour; quantised to 256 colours at the end.
 class Canvas {
@@ -87,9 +117,9 @@ class Canvas {
 
 // Integer hash (Wang/xorshift style) and value noise.
 uint32_t hash32(uint32_t v);
-float hash01(int x, int y, int seed);                  // 0..1, per lattice point
-float value_noise(float x, float y, int seed);         // smooth, 0..1
-float fbm(float x, float y, int octaves, int seed);    // fractal sum, about 0..1
+float hash01(int x, int y, int seed);                // 0..1, per lattice point
+float value_noise(float x, float y, int seed);       // smooth, 0..1
+float fbm(float x, float y, int octaves, int seed);  // fractal sum, about 0..1
 
 struct Stop {
   float t;

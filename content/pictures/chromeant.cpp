@@ -21,7 +21,9 @@ float capsule(Vec3 p, Vec3 a, Vec3 b, float ra, float rb) {
   return length(pa - ba * h) - mix(ra, rb, h);
 }
 
-Vec3 mix_point(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+Vec3 mix_point(Vec3 a, Vec3 b, float t) {
+  return a + (b - a) * t;
+}
 
 float smin(float a, float b, float k) {
   float h = clamp01(0.5f + 0.5f * (b - a) / k);
@@ -96,13 +98,17 @@ bool march(Vec3 o, Vec3 d, float& t) {
 Rgb environment(Vec3 r) {
   Rgb c;
   if (r.y >= 0) {
-    c = gradient({{0.0f, hex(0xffffff)}, {0.06f, hex(0xbfe2ff)}, {0.35f, hex(0x4a8ee0)},
+    c = gradient({{0.0f, hex(0xffffff)},
+                  {0.06f, hex(0xbfe2ff)},
+                  {0.35f, hex(0x4a8ee0)},
                   {1.0f, hex(0x0e2a78)}},
                  r.y);
     float panel = smoothstep(0.82f, 0.9f, dot(r, normalize(Vec3{-0.6f, 0.55f, -0.6f})));
     c = mix(c, hex(0xffffff), panel);
   } else {
-    c = gradient({{0.0f, hex(0x3a1c08)}, {0.08f, hex(0x8a4c1c)}, {0.4f, hex(0xd89048)},
+    c = gradient({{0.0f, hex(0x3a1c08)},
+                  {0.08f, hex(0x8a4c1c)},
+                  {0.4f, hex(0xd89048)},
                   {1.0f, hex(0x5a3010)}},
                  -r.y);
   }
@@ -147,7 +153,9 @@ Rgb shade_ant(Vec3 p, Vec3 d) {
 }
 
 Rgb backdrop(Vec3 d) {
-  Rgb c = gradient({{-0.3f, hex(0x0a0818)}, {0.0f, hex(0x2a2458)}, {0.12f, hex(0x3a2a6a)},
+  Rgb c = gradient({{-0.3f, hex(0x0a0818)},
+                    {0.0f, hex(0x2a2458)},
+                    {0.12f, hex(0x3a2a6a)},
                     {0.5f, hex(0x0c1030)}},
                    d.y);
   return c + hex(0x6a3a8a) * (0.3f * std::exp(-std::abs(d.y) * 5));
@@ -163,7 +171,8 @@ Rgb trace(Vec3 o, Vec3 d) {
     Rgb floor = mix(hex(0x1a1c3c), hex(0x07060f), smoothstep(2, 14, dist));
     // Check tiles, faintly, so that the floor reads as a floor.
     bool odd = (static_cast<int>(std::floor(p.x * 0.5f + 100)) +
-                static_cast<int>(std::floor(p.z * 0.5f + 100))) & 1;
+                static_cast<int>(std::floor(p.z * 0.5f + 100))) &
+               1;
     floor = floor * (odd ? 1.0f : 0.78f);
     float lit = soft_shadow(p, kLight);
     floor = floor * (0.35f + 0.65f * lit);

@@ -123,9 +123,9 @@ bool march(Vec3 o, Vec3 d, float& t, float* closest = nullptr, float* near = nul
   return false;
 }
 
-const Vec3 kKey = normalize(Vec3{-0.6f, 0.75f, -0.55f});   // warm desk lamp, upper left
-const Vec3 kFill = normalize(Vec3{0.8f, 0.35f, -0.3f});    // cool light from the window
-const Vec3 kRim = normalize(Vec3{0.3f, 0.6f, 1.0f});       // from behind, on the fur's edge
+const Vec3 kKey = normalize(Vec3{-0.6f, 0.75f, -0.55f});  // warm desk lamp, upper left
+const Vec3 kFill = normalize(Vec3{0.8f, 0.35f, -0.3f});   // cool light from the window
+const Vec3 kRim = normalize(Vec3{0.3f, 0.6f, 1.0f});      // from behind, on the fur's edge
 
 float soft_shadow(Vec3 p, Vec3 l) {
   float shade = 1, t = 0.06f;
@@ -155,8 +155,8 @@ Rgb fur_colour(Vec3 p, float grain) {
   float saddle = smoothstep(1.2f, 1.9f, p.y) * smoothstep(1.2f, 2.2f, p.z);
   Rgb c = mix(hex(0x9c6434), hex(0x4a2814), saddle * 0.85f);
   c = mix(c, hex(0x5e3418), smoothstep(2.6f, 3.2f, h.y) * 0.7f);  // crown and ears darker
-  float muzzle = smoothstep(-0.45f, -0.85f, h.z) * smoothstep(2.55f, 2.2f, h.y) *
-                 (p.y > 1.6f ? 1.0f : 0.0f);
+  float muzzle =
+      smoothstep(-0.45f, -0.85f, h.z) * smoothstep(2.55f, 2.2f, h.y) * (p.y > 1.6f ? 1.0f : 0.0f);
   float chest = smoothstep(0.6f, 0.2f, std::abs(p.x)) * smoothstep(1.3f, 0.6f, p.z) *
                 smoothstep(0.5f, 1.0f, p.y) * smoothstep(2.0f, 1.5f, p.y);
   float paws = smoothstep(-0.6f, -1.0f, p.z) * smoothstep(0.5f, 0.3f, p.y);
@@ -187,8 +187,7 @@ Rgb shade_dog(Vec3 p, Vec3 d) {
   float key = std::max(0.0f, (dot(n, kKey) + 0.3f) / 1.3f) * shadow;
   float fill = std::max(0.0f, dot(n, kFill));
   float rim = std::pow(1 - std::max(0.0f, -dot(d, n)), 3.0f) * std::max(0.0f, dot(n, kRim) + 0.3f);
-  Rgb light = hex(0xffd8a0) * (1.25f * key) + hex(0x7080a8) * (0.3f * fill) +
-              hex(0x302820) * 0.6f;
+  Rgb light = hex(0xffd8a0) * (1.25f * key) + hex(0x7080a8) * (0.3f * fill) + hex(0x302820) * 0.6f;
   return albedo * light * (0.4f + 0.6f * ao) + hex(0xffc080) * (0.45f * rim);
 }
 
@@ -208,7 +207,8 @@ Rgb floor_colour(Vec3 p) {
   if (border < 0.9f) {
     c = hex(0x121830);
     float along = ax > 4.2f - 0.9f && 4.2f - ax < 5.5f - az ? v : u;
-    float dia = std::abs(std::fmod(std::abs(along) * 2.2f, 2.0f) - 1) + std::abs(border - 0.45f) * 2.2f;
+    float dia =
+        std::abs(std::fmod(std::abs(along) * 2.2f, 2.0f) - 1) + std::abs(border - 0.45f) * 2.2f;
     if (dia < 0.6f) c = hex(0xc08a3a);
     if (dia < 0.3f) c = hex(0x6a1810);
   } else {

@@ -60,10 +60,10 @@ bool boat(float x, float v) {
     float half = 14 - (v - (by - 1)) * 2.2f;
     return std::abs(x - bx) < half;
   }
-  float up = by - 1 - v;  // height above the deck
-  if (x >= bx && x <= bx + 11 * (1 - up / 25) && up < 25) return true;       // main sail
+  float up = by - 1 - v;                                                // height above the deck
+  if (x >= bx && x <= bx + 11 * (1 - up / 25) && up < 25) return true;  // main sail
   if (x < bx - 0.6f && x >= bx - 8 * (1 - up / 20) && up < 20) return true;  // jib
-  return std::abs(x - bx) < 0.6f && up < 26;                                  // mast
+  return std::abs(x - bx) < 0.6f && up < 26;                                 // mast
 }
 
 Rgb gold(float height_in_letter, Vec3 n) {
@@ -94,12 +94,11 @@ Canvas draw_farewell() {
   TextShape see("SEE YOU IN", 160 - shape_width("SEE YOU IN", see_cell) / 2, see_top, see_cell,
                 1.0f);
   const float issue_cell = 7.0f, issue_top = 60;
-  TextShape issue("ISSUE 2", 160 - shape_width("ISSUE 2", issue_cell) / 2, issue_top,
-                  issue_cell, 1.6f);
+  TextShape issue("ISSUE 2", 160 - shape_width("ISSUE 2", issue_cell) / 2, issue_top, issue_cell,
+                  1.6f);
   const float thanks_cell = 2.2f, thanks_top = 214;
-  TextShape thanks("THANKS FOR READING!",
-                   160 - shape_width("THANKS FOR READING!", thanks_cell) / 2, thanks_top,
-                   thanks_cell, 0.3f);
+  TextShape thanks("THANKS FOR READING!", 160 - shape_width("THANKS FOR READING!", thanks_cell) / 2,
+                   thanks_top, thanks_cell, 0.3f);
 
   Canvas canvas;
   canvas.shade(3, [&](float px, float py) {
@@ -115,8 +114,10 @@ Canvas draw_farewell() {
     c = lettering(see, see_top, x, v, c, 1.8f);
     c = lettering(issue, issue_top, x, v, c, 2.6f);
     float td = thanks.distance(x, v);
-    if (td < 0) c = hex(0xe0ecff);
-    else c = mix(c, hex(0x020610), 0.8f * std::exp(-td / 1.2f));
+    if (td < 0)
+      c = hex(0xe0ecff);
+    else
+      c = mix(c, hex(0x020610), 0.8f * std::exp(-td / 1.2f));
     return c;
   });
   return canvas;

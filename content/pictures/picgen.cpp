@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
       }
       std::string pic = "const unsigned char Pic" + std::to_string(n) + "[320][200]";
       std::string pal = "const unsigned char PicPal" + std::to_string(n) + "[768]";
-      source << "// " << zibpic::picture_title(set, n) << ", " << p.colours_used()
-             << " colours\n";
+      source << "// " << zibpic::picture_title(set, n) << ", " << p.colours_used() << " colours\n";
       write_array(source, pic.c_str(), p.pixels.data(), p.pixels.size());
       write_array(source, pal.c_str(), p.palette.data(), p.palette.size());
       data.write(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size());

@@ -23,8 +23,8 @@ struct Entry {
   char set;
   int number;
   std::string_view title;
-  Canvas (*draw)();     // true colour, quantised afterwards
-  Picture (*paint)();   // or drawn in palette indices with a palette of its own
+  Canvas (*draw)();    // true colour, quantised afterwards
+  Picture (*paint)();  // or drawn in palette indices with a palette of its own
 };
 
 constexpr Entry kPictures[] = {
@@ -51,14 +51,20 @@ using Attr = std::unique_ptr<liq_attr, Deleter<liq_attr, liq_attr_destroy>>;
 using Image = std::unique_ptr<liq_image, Deleter<liq_image, liq_image_destroy>>;
 using Result = std::unique_ptr<liq_result, Deleter<liq_result, liq_result_destroy>>;
 
-uint8_t to_byte(float v) { return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f)); }
+uint8_t to_byte(float v) {
+  return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f));
+}
 
 // 8-bit component to the DAC's 6 bits, the inverse of the presenter's v * 255 / 63.
-uint8_t to_dac(uint8_t v) { return static_cast<uint8_t>((v * 63 + 127) / 255); }
+uint8_t to_dac(uint8_t v) {
+  return static_cast<uint8_t>((v * 63 + 127) / 255);
+}
 
 }  // namespace
 
-std::string_view picture_title(char set, int number) { return find(set, number).title; }
+std::string_view picture_title(char set, int number) {
+  return find(set, number).title;
+}
 
 Picture make_picture(char set, int number) {
   const Entry& e = find(set, number);

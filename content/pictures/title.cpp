@@ -108,8 +108,8 @@ Canvas draw_title() {
   TextShape tag("THE PC DISK MAGAZINE", 160 - shape_width("THE PC DISK MAGAZINE", tag_cell) / 2,
                 tag_top, tag_cell, 0.3f);
   const float issue_cell = 5.0f, issue_top = 182;
-  TextShape issue("ISSUE 1", 160 - shape_width("ISSUE 1", issue_cell) / 2, issue_top,
-                  issue_cell, 1.2f);
+  TextShape issue("ISSUE 1", 160 - shape_width("ISSUE 1", issue_cell) / 2, issue_top, issue_cell,
+                  1.2f);
 
   Canvas canvas;
   canvas.shade(3, [&](float px, float py) {
@@ -128,8 +128,10 @@ Canvas draw_title() {
     }
     c = lettering(zib, zib_top, x, v, c, hex(0xff40c0), 3.2f);
     float td = tag.distance(x, v);
-    if (td < 0) c = hex(0xfff0ff);
-    else if (td < 1.2f) c = mix(c, hex(0x1a0630), 0.8f);
+    if (td < 0)
+      c = hex(0xfff0ff);
+    else if (td < 1.2f)
+      c = mix(c, hex(0x1a0630), 0.8f);
     c = lettering(issue, issue_top, x, v, c, hex(0x40e8ff), 1.6f);
     return c;
   });

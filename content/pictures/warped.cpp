@@ -39,9 +39,9 @@ Rgb floor_colour(float x, float z) {
 
 Rgb sky(Vec3 d) {
   float up = clamp01(d.y);
-  Rgb c = gradient({{0.0f, hex(0xff9a6a)}, {0.12f, hex(0xd0508a)}, {0.4f, hex(0x4a2a8a)},
-                    {1.0f, hex(0x0a0a30)}},
-                   up);
+  Rgb c = gradient(
+      {{0.0f, hex(0xff9a6a)}, {0.12f, hex(0xd0508a)}, {0.4f, hex(0x4a2a8a)}, {1.0f, hex(0x0a0a30)}},
+      up);
   // Spiral bands round the sun.
   float s = dot(d, kSunDir);
   Vec3 side = normalize(cross(kSunDir, Vec3{0, 1, 0}));
@@ -50,8 +50,9 @@ Rgb sky(Vec3 d) {
   float dist = std::acos(std::clamp(s, -1.0f, 1.0f));
   float band = 0.5f + 0.5f * std::sin(angle * 3 + dist * 16);
   c = mix(c, c * 0.55f + hex(0x30a0c0) * 0.35f, band * 0.7f * smoothstep(1.3f, 0.08f, dist));
-  c = c + hex(0xfff0d0) * (smoothstep(0.9965f, 0.9985f, s) + 0.5f * std::pow(std::max(s, 0.0f), 300) +
-                           0.15f * std::pow(std::max(s, 0.0f), 12));
+  c = c +
+      hex(0xfff0d0) * (smoothstep(0.9965f, 0.9985f, s) + 0.5f * std::pow(std::max(s, 0.0f), 300) +
+                       0.15f * std::pow(std::max(s, 0.0f), 12));
   return c;
 }
 

@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "picpng: cannot write %s\n", argv[3]);
       return 1;
     }
-    std::printf("%s: %s, %d colours\n", argv[3], std::string(zibpic::picture_title(argv[1][0], argv[2][0] - '0')).c_str(),
+    std::printf("%s: %s, %d colours\n", argv[3],
+                std::string(zibpic::picture_title(argv[1][0], argv[2][0] - '0')).c_str(),
                 picture.colours_used());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "picpng: %s\n", e.what());
