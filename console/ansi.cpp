@@ -238,12 +238,12 @@ void AnsiConsole::select_graphic_rendition() {
       a = 0x07;
     } else if (p == 1) {
       a |= 0x08;
-    } else if (p == 4) {  // underline: blue foreground on a colour card
-      a = static_cast<uint8_t>((a & 0xF8) | 0x01);
+    } else if (p == 4) {  // underline: foreground (bits 0-3) blue on a colour card
+      a = static_cast<uint8_t>((a & 0xF0) | 0x01);
     } else if (p == 5) {
       a |= 0x80;
-    } else if (p == 7) {  // reverse: black on light grey
-      a = static_cast<uint8_t>((a & 0x88) | 0x70);
+    } else if (p == 7) {  // reverse: foreground 0, background 7, blink kept
+      a = static_cast<uint8_t>((a & 0x80) | 0x70);
     } else if (p == 8) {  // concealed: only intensity and blink stay
       a &= 0x88;
     } else if (p >= 30 && p <= 37) {
