@@ -158,7 +158,10 @@ Rgb backdrop(Vec3 d) {
                     {0.12f, hex(0x3a2a6a)},
                     {0.5f, hex(0x0c1030)}},
                    d.y);
-  return c + hex(0x6a3a8a) * (0.3f * std::exp(-std::abs(d.y) * 5));
+  c = c + hex(0x6a3a8a) * (0.3f * std::exp(-std::abs(d.y) * 5));
+  // A soft studio light on the backdrop behind the ant, from blue to violet.
+  float spot = std::exp(-(d.x * d.x * 6 + (d.y - 0.12f) * (d.y - 0.12f) * 20));
+  return c + mix(hex(0x2050a0), hex(0x8040a0), clamp01(d.x * 2 + 0.5f)) * (0.45f * spot);
 }
 
 Rgb trace(Vec3 o, Vec3 d) {
