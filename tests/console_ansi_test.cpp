@@ -233,4 +233,33 @@ TEST(DosConsole, StandardOutputIsGivenBackWhenTheMachineGoes) {
   EXPECT_EQ(stdout, before);
 }
 
+// Records what the machine asks of its host.
+class RecordingHost final : public zib::Host {
+ public:
+  std::vector<std::string>& log;
+  explicit RecordingHost(std::vector<std::string>& l) : log(l) {}
+  void attach(zib::Machine&) override { log.push_back("attach"); }
+  void detach() override { log.push_back(stdout == stdout_at_detach ? "detach" : "detach?"); }
+  int64_t now_us() override { return 0; }
+  void present() override { log.push_back("present"); }
+  void pump(int64_t) override {}
+  bool has_mouse() override { return false; }
+  void bell() override {}
+  int run_child(const std::string&, const std::vector<std::string>&) override { return -1; }
+  FILE* stdout_at_detach = stdout;  // the stdout in place before attach
+};
+
+TEST(DosConsole, TheEndPresentsTheLastFrameGivesStdoutBackThenDetaches) {
+  std::vector<std::string> log;
+  FILE* before = stdout;
+  zib::install_machine(std::make_unique<RecordingHost>(log));
+  EXPECT_TRUE(log.empty());  // nothing happens before the first console call
+  gotoxy(2, 2);
+  EXPECT_NE(stdout, before);
+  std::printf("last words");
+  zib::install_machine(nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"attach", "present", "detach"}));
+  EXPECT_EQ(stdout, before);
+}
+
 }  // namespace
