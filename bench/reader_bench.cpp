@@ -113,14 +113,6 @@ void report(int fd, const char* name, double nominal, double measured) {
   if (write(fd, line, n) < 0) _exit(2);
 }
 
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
-  return text;
-}
-
 void delays() {
   int fds[2];
   if (pipe(fds) != 0) exit(1);
@@ -216,9 +208,9 @@ void idle_cpu(const std::string& issue_dir) {
   pty.drain(500, 4000);
   double before = cpu_ms(pty.pid());
   auto start = Clock::now();
-  pty.drain(4000, 4000);  // waiting at the menu
+  pty.drain(10000, 10000);  // waiting at the menu
   double used = cpu_ms(pty.pid()) - before, wall = ms_since(start);
-  printf("%-22s %9.2f%% of a core (%.0f ms CPU in %.0f ms)\n", "menu_idle_cpu",
+  printf("%-22s %.2f%% of a core (%.0f ms CPU in %.0f ms)\n", "menu_idle_cpu",
          100.0 * used / wall, used, wall);
   pty.send("\x1b");
   pty.drain(1500, 3000);
@@ -278,7 +270,7 @@ void bytes_per_line(const std::string& work) {
     });
     pty.drain(300, 5000);
     for (int i = 0; i < steps; ++i) {
-      pty.send("\x1b[B");
+      pty.send("j");  // less's own key for a line down (its arrow keys follow terminfo's keypad mode)
       less_bytes += pty.drain(150, 2000);
     }
     pty.send("q");
