@@ -1,0 +1,401 @@
+// presenter_fuzz.cpp - any sequence of text screens through the terminal presenter.
+//
+// The presenter's output is played on a small model of the terminal it writes for (cursor
+// moves, scroll regions with LF and RI, SGR, erase, autowrap). Two things must hold for any
+// screen content, any edits between frames and any terminal size:
+//   - only the sequences the presenter is meant to send reach the terminal: no other control
+//     byte, no C1 code, no malformed UTF-8 (the guard against escape injection from content);
+//   - after every frame the terminal shows exactly the PC's cells, glyph, colours and cursor
+//     (the diffing and the scroll-region moves lose nothing).
+// Input: a first byte picks the colour mode and the terminal size, then each operation byte
+// edits the PC's screen (cells, moved row blocks, cursor), resizes or invalidates, and every
+// operation is followed by a render that is checked.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "terminal/cp437.h"
+#include "terminal/presenter.h"
+
+using zib::kColumns;
+using zib::kRows;
+using zib::terminal::ColorMode;
+using zib::terminal::TextFrame;
+using zib::terminal::TextPresenter;
+
+namespace {
+
+// Says what went wrong (the fuzzer's report shows it) and stops.
+[[noreturn]] void fail(const char* why) {
+  std::fprintf(stderr, "presenter_fuzz: %s\n", why);
+  std::abort();
+}
+
+// The colour state SGR leaves, as the terminal keeps it.
+struct Pen {
+  int fg = -1, bg = -1;  // -1 default; else 256-index, or 0x1000000 | rgb, or 30..37/90..97
+  bool bold = false, blink = false;
+  bool operator==(const Pen&) const = default;
+};
+
+struct Cell {
+  char32_t glyph = U'?';  // what an unknown screen shows: never what the PC has
+  Pen pen;
+  bool known = false;
+};
+
+class Terminal {
+ public:
+  Terminal(int columns, int rows)
+      : columns_(columns), rows_(rows), cells_(columns * rows), bottom_(rows) {}
+
+  void garble() {  // someone else drew over the screen
+    for (Cell& c : cells_) c = Cell{};
+  }
+
+  const Cell& at(int row, int column) const { return cells_[(row - 1) * columns_ + (column - 1)]; }
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  bool cursor_visible() const { return cursor_visible_; }
+
+  void play(const std::string& out) {
+    size_t i = 0;
+    while (i < out.size()) {
+      const uint8_t b = static_cast<uint8_t>(out[i]);
+      if (b == 0x1B) {
+        i = escape(out, i);
+      } else if (b == '\r') {
+        column_ = 1;
+        pending_wrap_ = false;
+        ++i;
+      } else if (b == '\n') {
+        line_feed();
+        ++i;
+      } else if (b < 0x20 || b == 0x7F) {
+        fail("a control byte went out");  // a control byte the presenter never means to send
+      } else {
+        i = text(out, i);
+      }
+    }
+  }
+
+ private:
+  Cell& cell(int row, int column) { return cells_[(row - 1) * columns_ + (column - 1)]; }
+
+  void blank_row(int row) {
+    for (int c = 1; c <= columns_; ++c) cell(row, c) = Cell{U' ', Pen{-1, pen_.bg, false, false}, true};
+  }
+
+  void scroll_up() {
+    for (int r = top_; r < bottom_; ++r)
+      std::copy_n(&cell(r + 1, 1), columns_, &cell(r, 1));
+    blank_row(bottom_);
+  }
+
+  void scroll_down() {
+    for (int r = bottom_; r > top_; --r)
+      std::copy_n(&cell(r - 1, 1), columns_, &cell(r, 1));
+    blank_row(top_);
+  }
+
+  void line_feed() {
+    pending_wrap_ = false;
+    if (row_ == bottom_) {
+      scroll_up();
+    } else if (row_ < rows_) {
+      ++row_;
+    }
+  }
+
+  size_t text(const std::string& out, size_t i) {
+    const uint8_t b = static_cast<uint8_t>(out[i]);
+    size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > out.size()) fail("malformed UTF-8");
+    char32_t u = length == 1 ? b : b & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const uint8_t c = static_cast<uint8_t>(out[i + k]);
+      if ((c & 0xC0) != 0x80) fail("malformed UTF-8");
+      u = (u << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (u < kMinimum[length] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) fail("overlong UTF-8");  // overlong
+    if (u >= 0x80 && u <= 0x9F) fail("a C1 control went out");  // a C1 control in UTF-8
+    if (pending_wrap_) {
+      column_ = 1;
+      line_feed();
+    }
+    cell(row_, column_) = Cell{u, pen_, true};
+    if (column_ == columns_) {
+      pending_wrap_ = true;
+    } else {
+      ++column_;
+    }
+    return i + length;
+  }
+
+  // ESC at out[i]: one of the sequences the presenter sends; anything else fails.
+  size_t escape(const std::string& out, size_t i) {
+    if (i + 1 >= out.size()) fail("ESC at the end of the output");
+    if (out[i + 1] == 'M') {  // RI
+      pending_wrap_ = false;
+      if (row_ == top_) {
+        scroll_down();
+      } else if (row_ > 1) {
+        --row_;
+      }
+      return i + 2;
+    }
+    if (out[i + 1] != '[') fail("an ESC sequence the presenter does not send");
+    size_t j = i + 2;
+    bool question = false;
+    if (j < out.size() && out[j] == '?') {
+      question = true;
+      ++j;
+    }
+    std::vector<int> params;
+    std::string number;
+    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) {
+      if (out[j] == ';') {
+        params.push_back(number.empty() ? -1 : std::stoi(number));
+        number.clear();
+      } else {
+        number += out[j];
+        if (number.size() > 6) fail("a huge parameter");
+      }
+      ++j;
+    }
+    if (j >= out.size()) fail("a cut-off sequence");
+    if (!number.empty() || !params.empty()) params.push_back(number.empty() ? -1 : std::stoi(number));
+    const char final_byte = out[j];
+    auto p = [&](size_t k, int fallback) { return k < params.size() && params[k] >= 0 ? params[k] : fallback; };
+    if (question) {
+      if (params.size() != 1 || params[0] != 25 || (final_byte != 'h' && final_byte != 'l')) fail("a private mode other than cursor visibility");
+      cursor_visible_ = final_byte == 'h';
+      return j + 1;
+    }
+    pending_wrap_ = false;
+    switch (final_byte) {
+      case 'H': {  // CUP
+        const int row = p(0, 1), column = p(1, 1);
+        if (params.size() > 2 || row < 1 || row > rows_ || column < 1 || column > columns_) fail("CUP off the screen");
+        row_ = row;
+        column_ = column;
+        break;
+      }
+      case 'C': {  // CUF
+        const int n = p(0, 1);
+        if (params.size() > 1 || n < 1 || column_ + n > columns_) fail("CUF past the last column");
+        column_ += n;
+        break;
+      }
+      case 'J':  // ED 2: the whole screen in the current background
+        if (params.size() != 1 || params[0] != 2) fail("an erase other than ED 2");
+        for (int r = 1; r <= rows_; ++r) blank_row(r);
+        break;
+      case 'r': {  // DECSTBM, homes the cursor
+        const int top = p(0, 1), bottom = p(1, rows_);
+        if (params.size() > 2 || top < 1 || bottom > rows_ || top >= bottom) fail("a bad scroll region");
+        top_ = top;
+        bottom_ = bottom;
+        row_ = column_ = 1;
+        break;
+      }
+      case 'm':
+        select_graphic_rendition(params);
+        break;
+      default:
+        fail("a CSI sequence the presenter does not send");
+    }
+    return j + 1;
+  }
+
+  void select_graphic_rendition(const std::vector<int>& params) {
+    if (params.empty()) fail("an empty SGR");  // the presenter always says what it means
+    for (size_t k = 0; k < params.size(); ++k) {
+      const int v = params[k];
+      auto next = [&]() {
+        if (++k >= params.size() || params[k] < 0 || params[k] > 255) fail("a bad colour parameter");
+        return params[k];
+      };
+      if (v == 0) {
+        pen_ = Pen{};
+      } else if (v == 1) {
+        pen_.bold = true;
+      } else if (v == 22) {
+        pen_.bold = false;
+      } else if (v == 5) {
+        pen_.blink = true;
+      } else if (v == 25) {
+        pen_.blink = false;
+      } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+        pen_.fg = v;
+      } else if (v >= 40 && v <= 47) {
+        pen_.bg = v;
+      } else if (v == 38 || v == 48) {
+        const int kind = next();
+        int colour;
+        if (kind == 5) {
+          colour = next();
+        } else if (kind == 2) {
+          const int r = next(), g = next(), b = next();
+          colour = 0x1000000 | r << 16 | g << 8 | b;
+        } else {
+          fail("an unknown colour form");
+        }
+        (v == 38 ? pen_.fg : pen_.bg) = colour;
+      } else {
+        fail("an SGR parameter the presenter does not send");
+      }
+    }
+  }
+
+  int columns_, rows_;
+  std::vector<Cell> cells_;
+  int row_ = 1, column_ = 1;
+  bool pending_wrap_ = false;
+  int top_ = 1, bottom_;
+  Pen pen_;
+  bool cursor_visible_ = true;
+};
+
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The pen the presenter must leave for a VGA attribute in a colour mode.
+Pen expected_pen(ColorMode mode, uint8_t attribute) {
+  const int fg = attribute & 15, bg = (attribute >> 4) & 7;
+  Pen pen;
+  pen.blink = attribute & 0x80;
+  switch (mode) {
+    case ColorMode::truecolor:
+      pen.fg = 0x1000000 | static_cast<int>(zib::terminal::vga_rgb(fg));
+      pen.bg = 0x1000000 | static_cast<int>(zib::terminal::vga_rgb(bg));
+      break;
+    case ColorMode::indexed256:
+      pen.fg = zib::terminal::vga_xterm_index(fg);
+      pen.bg = zib::terminal::vga_xterm_index(bg);
+      break;
+    case ColorMode::ansi16:
+      pen.fg = (fg < 8 ? 30 : 90) + kAnsi[fg & 7];
+      pen.bg = 40 + kAnsi[bg];
+      break;
+    case ColorMode::ansi8:
+      pen.fg = 30 + kAnsi[fg & 7];
+      pen.bg = 40 + kAnsi[bg];
+      pen.bold = fg & 8;
+      break;
+  }
+  return pen;
+}
+
+constexpr std::array<std::array<int, 2>, 8> kSizes = {
+    {{80, 25}, {100, 30}, {81, 26}, {132, 50}, {20, 5}, {79, 25}, {80, 24}, {40, 12}}};
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos = 0;
+  bool more() const { return pos < size; }
+  uint8_t next() { return pos < size ? data[pos++] : 0; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  Reader in{data, size};
+  const uint8_t setup = in.next();
+  const ColorMode mode = static_cast<ColorMode>(setup & 3);
+  auto size_of = [](uint8_t choice) { return kSizes[choice % kSizes.size()]; };
+  std::array<int, 2> dims = size_of(setup >> 2);
+
+  TextPresenter presenter(mode);
+  presenter.set_size(dims[0], dims[1]);
+  Terminal terminal(dims[0], dims[1]);
+
+  TextFrame frame;
+  frame.cells.fill(0x0720);
+  std::string out;
+  int ops = 0;
+  while (in.more() && ops++ < 48) {
+    const uint8_t op = in.next();
+    switch (op % 8) {
+      case 0: case 1: case 2: {  // a run of cells
+        int at = (in.next() << 8 | in.next()) % (kColumns * kRows);
+        const int count = 1 + (op >> 3) % 16;
+        for (int k = 0; k < count && at < kColumns * kRows; ++k, ++at)
+          frame.cells[at] = static_cast<uint16_t>(in.next() << 8 | in.next());
+        break;
+      }
+      case 3: {  // a block of rows moved by whole lines, as a scrolling window does
+        const int shift = static_cast<int>(op >> 3) % 17 - 8;
+        const int first = in.next() % kRows, last = std::min<int>(kRows - 1, first + in.next() % kRows);
+        TextFrame moved = frame;
+        for (int r = first; r <= last; ++r) {
+          const int from = r + shift;
+          if (from >= 0 && from < kRows)
+            std::copy_n(&frame.cells[from * kColumns], kColumns, &moved.cells[r * kColumns]);
+        }
+        frame = moved;
+        break;
+      }
+      case 4:
+        frame.cursor_x = in.next() % 82;
+        frame.cursor_y = in.next() % 27;
+        frame.cursor_visible = op & 8;
+        break;
+      case 5:  // a whole new screen of one cell value
+        frame.cells.fill(static_cast<uint16_t>(in.next() << 8 | in.next()));
+        break;
+      case 6:  // the screen was drawn over (a child ran): repaint everything
+        presenter.invalidate();
+        terminal.garble();
+        break;
+      case 7: {  // the terminal was resized: its content is lost
+        const std::array<int, 2> now = size_of(in.next());
+        if (now == dims) break;  // the same size is no resize
+        dims = now;
+        presenter.set_size(dims[0], dims[1]);
+        terminal = Terminal(dims[0], dims[1]);
+        break;
+      }
+    }
+
+    out.clear();
+    presenter.render(frame, out);
+    terminal.play(out);
+    if (presenter.too_small()) continue;
+
+    for (int y = 1; y <= kRows; ++y) {
+      for (int x = 1; x <= kColumns; ++x) {
+        const uint16_t want = frame.cells[(y - 1) * kColumns + (x - 1)];
+        const Cell& got = terminal.at(y + presenter.offset_y(), x + presenter.offset_x());
+        if (!got.known || got.glyph != zib::terminal::cp437_to_unicode(want & 0xFF)) {
+          std::fprintf(stderr, "PC cell (%d, %d): want %04x, terminal shows U+%04x%s after:\n", x, y,
+                       want, static_cast<unsigned>(got.glyph), got.known ? "" : " (unknown)");
+          for (char c : out) {
+            if (c == 0x1B) std::fputs("\nESC", stderr);
+            else if (c == '\n') std::fputs("\\n", stderr);
+            else if (c == '\r') std::fputs("\\r", stderr);
+            else std::fputc(c, stderr);
+          }
+          std::fputc('\n', stderr);
+          fail("a cell shows the wrong glyph");
+        }
+        if (!(got.pen == expected_pen(mode, static_cast<uint8_t>(want >> 8)))) fail("a cell shows the wrong colours");
+      }
+    }
+    const bool visible = frame.cursor_visible && frame.cursor_x >= 1 && frame.cursor_x <= kColumns &&
+                         frame.cursor_y >= 1 && frame.cursor_y <= kRows;
+    if (terminal.cursor_visible() != visible) fail("the cursor visibility is wrong");
+    if (visible && (terminal.cursor_row() != frame.cursor_y + presenter.offset_y() ||
+                    terminal.cursor_column() != frame.cursor_x + presenter.offset_x()))
+      fail("the cursor is in the wrong place");
+  }
+  return 0;
+}
