@@ -3,7 +3,7 @@
 //
 //   viewer_bench [runs] [path to ZIB2.DAT]
 //
-// Each run starts the viewer in a pseudo-terminal of 80x25 cells of 10x20 pixels
+// Each run starts the viewer in a pseudo-terminal of 80x25 (and of 240x67) cells of 10x20 pixels
 // (TERM=xterm-256color, ZIB_PICTURES forcing the picture mode), answers the host's cursor
 // position query as a terminal would, and takes the time of the last byte of the picture: the
 // output then stays quiet until the bench presses a key. The viewer's peak resident size comes
@@ -32,6 +32,7 @@ struct Scenario {
   const char* pictures;  // ZIB_PICTURES
   bool hosted;           // started by the reader (it hands over its terminal)
   const char* picture;   // picture argument
+  unsigned short columns = 80, rows = 25;
 };
 
 struct Sample {
@@ -43,10 +44,10 @@ struct Sample {
 
 Sample run_once(const char* viewer, const Scenario& s) {
   winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  size.ws_xpixel = 800;
-  size.ws_ypixel = 500;
+  size.ws_col = s.columns;
+  size.ws_row = s.rows;
+  size.ws_xpixel = static_cast<unsigned short>(s.columns * 10);
+  size.ws_ypixel = static_cast<unsigned short>(s.rows * 20);
   int master = -1;
   const auto start = Clock::now();
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
@@ -130,8 +131,10 @@ int main(int argc, char** argv) {
       {"symbols, from the reader", "symbols", true, "1"},
       {"sixel, by hand", "sixel", false, "1"},
       {"sixel, from the reader", "sixel", true, "1"},
+      {"symbols, 240x67 terminal", "symbols", false, "1", 240, 67},
+      {"sixel, 240x67 terminal", "sixel", false, "1", 240, 67},
   };
-  std::printf("viewer: %s, %d runs each, 80x25 cells of 10x20 pixels\n\n", viewer, runs);
+  std::printf("viewer: %s, %d runs each, cells of 10x20 pixels\n\n", viewer, runs);
   std::printf("%-26s %10s %10s %10s %12s\n", "scenario", "median ms", "max ms", "bytes",
               "peak KiB");
   bool all_ok = true, goal_met = true;
