@@ -14,6 +14,7 @@ namespace {
 constexpr std::array<int, 8> kAnsiToVga = {0, 4, 2, 6, 1, 5, 3, 7};
 
 uint32_t xterm_rgb(int n) {
+  n = std::clamp(n, 0, 255);
   if (n < 16) return vga_rgb(n < 8 ? kAnsiToVga[n] : 8 + kAnsiToVga[n - 8]);
   if (n < 232) {
     static constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};

@@ -33,8 +33,9 @@ PictureMode detect_picture_mode() {
   const char* term = std::getenv("TERM");
   const char* program = std::getenv("TERM_PROGRAM");
   if (equals(term, "xterm-kitty") || std::getenv("KITTY_WINDOW_ID")) return PictureMode::kitty;
-  if (equals(program, "WezTerm") || equals(program, "ghostty")) return PictureMode::kitty;
-  if (starts_with(term, "foot") || starts_with(term, "mlterm") || starts_with(term, "contour"))
+  if (equals(program, "ghostty")) return PictureMode::kitty;
+  if (starts_with(term, "foot") || starts_with(term, "mlterm") || starts_with(term, "contour") ||
+      equals(program, "WezTerm"))
     return PictureMode::sixel;
   return PictureMode::symbols;
 }

@@ -36,14 +36,7 @@
 #include "pictures.h"
 #include "presenter.h"
 
-#include <spawn.h>
-extern char** environ;
-
-namespace zib {
-// The platform's program start (console/spawn.cpp): path from the current directory, our
-// environment, waits; the exit status or -1. Weak until that unit is linked in.
-int start_and_wait(const std::string& path, const std::vector<std::string>& argv) __attribute__((weak));
-}  // namespace zib
+#include "program_start.h"
 
 namespace zib::terminal {
 namespace {
@@ -65,7 +58,8 @@ struct Restore {
   size_t take_length = 0;
 };
 Restore g_restore;
-int g_resize_pipe[2] = {-1, -1};  // SIGWINCH writes a byte; pump and present read it
+int g_resize_pipe[2] = {-1, -1};          // SIGWINCH writes a byte; pump and present read it
+volatile sig_atomic_t g_child_running = 0;  // run_child waits for a child program
 
 void restore_terminal() {
   if (!g_restore.active) return;
@@ -84,10 +78,53 @@ void restore_terminal() {
   tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.saved);
 }
 
+// A termination signal that arrives while a child program has the terminal goes to the child
+// as well (a kill reaches the parent alone), so that it does not run on in a terminal given
+// back; its own handler restores its part first. The children are read from /proc, since the
+// platform's program start keeps the process id to itself; open, read and kill are safe here.
+void end_children(int signal_number) {
+  char path[64] = "/proc/self/task/";
+  size_t length = std::strlen(path);
+  char digits[16];
+  int count = 0;
+  for (long tid = gettid(); tid > 0 && count < 15; tid /= 10) digits[count++] = static_cast<char>('0' + tid % 10);
+  while (count > 0) path[length++] = digits[--count];
+  std::memcpy(path + length, "/children", 10);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char list[256];
+  const ssize_t n = read(fd, list, sizeof list - 1);
+  close(fd);
+  if (n <= 0) return;
+  pid_t children[16];
+  int found = 0;
+  long pid = 0;
+  for (ssize_t i = 0; i <= n && found < 16; ++i) {
+    if (i < n && list[i] >= '0' && list[i] <= '9') {
+      pid = pid * 10 + (list[i] - '0');
+    } else if (pid > 0) {
+      children[found++] = static_cast<pid_t>(pid);
+      kill(static_cast<pid_t>(pid), signal_number);
+      pid = 0;
+    }
+  }
+  // Up to a second for them to end, so their bytes reach the terminal before ours.
+  for (int wait = 0; wait < 100; ++wait) {
+    bool running = false;
+    for (int i = 0; i < found; ++i) running = running || (kill(children[i], 0) == 0 && waitpid(children[i], nullptr, WNOHANG) == 0);
+    if (!running) break;
+    const timespec pause{0, 10000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // Termination and crash signals: terminal back, then the signal's own default action, so the
 // exit status still tells what happened (SA_RESETHAND has restored the default already).
 void on_fatal_signal(int signal_number) {
   const int saved_errno = errno;
+  const bool terminating = signal_number == SIGTERM || signal_number == SIGHUP ||
+                           signal_number == SIGINT || signal_number == SIGQUIT;
+  if (terminating && g_child_running) end_children(signal_number);
   restore_terminal();
   errno = saved_errno;
   raise(signal_number);
@@ -112,6 +149,10 @@ void on_stop(int) {
   const bool had_terminal = g_restore.active;
   restore_terminal();
   signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;  // blocked while its handler runs: unblocked, the raise stops us here
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   // Continued.
   struct sigaction action {};
@@ -159,21 +200,6 @@ std::optional<std::string> tmux_output(const std::string& arguments) {
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
   if (pclose(pipe) != 0) return std::nullopt;
   return text;
-}
-
-int run_program(const std::string& path, const std::vector<std::string>& argv) {
-  if (&start_and_wait != nullptr) return start_and_wait(path, argv);
-  // Until the platform's spawn unit is there: the path as given, our environment, wait.
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 class TerminalHost final : public Host {
@@ -545,22 +571,16 @@ void TerminalHost::bell() {
 }
 
 int TerminalHost::run_child(const std::string& path, const std::vector<std::string>& argv) {
-  if (!attached_) return run_program(path, argv);
+  if (!attached_) return start_and_wait(path, argv);
   // Hand over: the screen up to date, mouse reporting off, the cursor shown, cooked mode; the
   // alternate screen stays, and the child knows it shares it.
   present();
   write_all(std::string(kMouseOff) + "\x1b[0m\x1b[?25h");
   tcsetattr(in_fd_, TCSADRAIN, &original_);
   decoder_.reset();
-  const char* before = std::getenv(kHostedVariable);
-  const std::string previous = before ? before : "";
-  setenv(kHostedVariable, "1", 1);
-  const int status = run_program(path, argv);
-  if (before) {
-    setenv(kHostedVariable, previous.c_str(), 1);
-  } else {
-    unsetenv(kHostedVariable);
-  }
+  g_child_running = 1;
+  const int status = start_and_wait(path, argv, {std::string(kHostedVariable) + "=1"});
+  g_child_running = 0;
   // Take back: raw mode, mouse on, and whatever the child left is repainted in full.
   take_terminal();
   check_resize();

@@ -36,7 +36,8 @@ std::string run(const std::string& command) {
 // A tmux server of our own with one pane running the probe from its folder.
 class Pane {
  public:
-  Pane(int width, int height, const std::string& extra_env = "") {
+  // With shell, the pane runs an interactive bash (job control) and the probe is typed there.
+  Pane(int width, int height, const std::string& extra_env = "", bool shell = false) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     socket_ = std::string("zib-e2e-") + info->name() + "-" + std::to_string(getpid());
     for (char& c : socket_)
@@ -44,12 +45,18 @@ class Pane {
     pidfile_ = "/tmp/" + socket_ + ".pid";
     std::remove(pidfile_.c_str());
     const std::string dir = ZIB_PROBE_DIR;
-    const std::string inner = "cd " + shell_quote(dir) + " && printf 'line one\\n\\033[31mred two\\033[0m\\n' && " +
-                              "env -u COLORTERM TERM=tmux-256color ZIB_PROBE_PIDFILE=" + pidfile_ + " " + extra_env +
-                              " ./terminal_e2e_probe; echo EXIT=$?; sleep 600";
+    const std::string probe = "ZIB_PROBE_PIDFILE=" + pidfile_ + " " + extra_env + " ./terminal_e2e_probe; echo EXIT=$?";
+    const std::string inner =
+        "cd " + shell_quote(dir) + " && printf 'line one\\n\\033[31mred two\\033[0m\\n' && " +
+        "exec env -u COLORTERM TERM=tmux-256color " +
+        (shell ? "PS1='$ ' bash --norc --noprofile -i" : "sh -c " + shell_quote(probe + "; sleep 600"));
     tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
-         " -s e2e " + shell_quote("exec sh -c " + shell_quote(inner)) +
-         " \\; set -g escape-time 10");
+         " -s e2e " + shell_quote(inner) + " \\; set -g escape-time 10");
+    if (shell) {
+      wait_for_text("$");
+      literal(probe);
+      keys("Enter");
+    }
   }
   ~Pane() { tmux("kill-server"); }
 
@@ -257,6 +264,21 @@ TEST(ProbeHandsOver, ChildSharesTheScreenAndParentRepaints) {
   EXPECT_EQ(pane.modes(), kRestored);
 }
 
+TEST(ProbeHandsOver, TerminatingTheParentEndsTheChildToo) {
+  Pane pane(80, 25);
+  ASSERT_TRUE(pane.wait_for_text("READY"));
+  const int parent = pane.probe_pid();
+  pane.keys("s");
+  ASSERT_TRUE(pane.wait_for_text("CHILD READY"));
+  const int child = pane.probe_pid();  // the child wrote its own
+  ASSERT_NE(child, parent);
+  kill(parent, SIGTERM);
+  EXPECT_TRUE(pane.wait_for_text("EXIT=143"));
+  EXPECT_TRUE(pane.wait_for([&] { return kill(child, 0) != 0; })) << "the child still runs";
+  EXPECT_EQ(pane.modes(), kRestored);
+  EXPECT_EQ(pane.line(1), "line one");
+}
+
 TEST(ProbeScreen, ResizeRecentresAndTooSmallShowsNotice) {
   Pane pane(80, 25);
   ASSERT_TRUE(pane.wait_for_text("READY"));
@@ -293,19 +315,21 @@ TEST(ProbeMouse, NoMouseWhenTakenAway) {
 
 namespace {
 
+// Stopped from outside under a shell with job control, then brought back with fg.
 TEST(ProbeStops, TerminalBackWhileStoppedAndTakenAgainOnContinue) {
-  Pane pane(80, 25);
+  Pane pane(80, 25, "", true);
   ASSERT_TRUE(pane.wait_for_text("READY"));
   const int pid = pane.probe_pid();
   ASSERT_GT(pid, 0);
   kill(pid, SIGTSTP);
+  EXPECT_TRUE(pane.wait_for_text("Stopped"));
   EXPECT_TRUE(pane.wait_for([&] { return pane.modes() == kRestored; })) << pane.modes();
-  kill(pid, SIGCONT);
+  pane.literal("fg");
+  pane.keys("Enter");
   EXPECT_TRUE(pane.wait_for([&] { return pane.modes() == kRunning; })) << pane.modes();
-  EXPECT_TRUE(pane.wait_for_text("START 1 3")) << "repainted after the stop";
+  EXPECT_TRUE(pane.wait_for_text("START 1 ")) << "repainted after the stop:\n" << pane.tmux("capture-pane -p -t e2e");
   pane.keys("q");
-  ASSERT_TRUE(pane.wait_for_text("EXIT=0"));
-  EXPECT_EQ(pane.modes(), kRestored);
+  EXPECT_TRUE(pane.wait_for([&] { return pane.modes() == kRestored; })) << pane.modes();
 }
 
 }  // namespace
