@@ -16,7 +16,7 @@ std::string row_text(const DosScreen& s, int y, int length) {
   return text;
 }
 
-TEST(DosScreen, TextColoursAndCursor) {
+TEST(PaneCapture, TextColoursAndCursor) {
   const std::string capture =
       "line one\n"
       "\x1b[31mred\x1b[39m \x1b[1;34mB\x1b[0m \x1b[7mR\x1b[27m\n"
@@ -39,7 +39,7 @@ TEST(DosScreen, TextColoursAndCursor) {
   EXPECT_EQ(s.cursor_y, 5);
 }
 
-TEST(DosScreen, TallPaneKeepsTheRowsUpToTheCursorAndWideOnesAreCut) {
+TEST(PaneCapture, TallPaneKeepsTheRowsUpToTheCursorAndWideOnesAreCut) {
   std::string capture;
   for (int line = 1; line <= 40; ++line) capture += "L" + std::to_string(line) + std::string(100, '.') + "\n";
   const DosScreen s = parse_pane_capture(capture, 90, 29);  // cursor on line 30, column 91
@@ -52,7 +52,7 @@ TEST(DosScreen, TallPaneKeepsTheRowsUpToTheCursorAndWideOnesAreCut) {
   EXPECT_EQ(low.cursor_y, 3);
 }
 
-TEST(DosScreen, MalformedSequencesAreHarmless) {
+TEST(PaneCapture, MalformedSequencesAreHarmless) {
   const DosScreen s = parse_pane_capture("\x1b[38;5m\x1b[38;2;1ma\x1b[999999999999mb\x1b", 0, 0);
   EXPECT_EQ(cell(s, 1, 1) & 0xFF, 'a');
   EXPECT_EQ(cell(s, 2, 1) & 0xFF, 'b');

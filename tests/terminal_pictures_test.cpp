@@ -19,7 +19,7 @@ size_t count(const std::string& s, const std::string& what) {
   return n;
 }
 
-TEST(Pictures, SymbolsFillTheTerminalAtFourToThree) {
+TEST(TerminalPictures, SymbolsFillTheTerminalAtFourToThree) {
   Picture p;
   p.frame.fill(1);
   p.dac[3] = 63;  // colour 1: pure red
@@ -41,7 +41,7 @@ TEST(Pictures, SymbolsFillTheTerminalAtFourToThree) {
   EXPECT_NE(again.find("0;255;0"), std::string::npos) << "a DAC change draws again";
 }
 
-TEST(Pictures, WideTerminalCentresAndTallOneKeepsTheShape) {
+TEST(TerminalPictures, WideTerminalCentresAndTallOneKeepsTheShape) {
   Picture p;
   PicturePresenter pictures(PictureMode::symbols, ColorMode::indexed256);
   std::string out;
