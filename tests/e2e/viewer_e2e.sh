@@ -56,22 +56,27 @@ by_hand() {
     "printf 'the shell before\n'; ./$1 $2 $token $3; echo \"EXIT=\$?\" >status; sleep 60"
 }
 
-# Run 1: every picture by hand, alternately ended by a key and by a click; each one different.
-declare -A seen=()
-i=0
+# Run 1: every picture by hand, ended once by a key and once by a click; all six different.
+declare -A seen=() shot=()
 for f in ZIB2.DAT ZIB3.DAT; do
   for n in 1 2 3; do
-    by_hand "$f" "$n" 1
-    wait_picture
-    sum=$(tm capture-pane -p -e -t e2e | md5sum | cut -d' ' -f1)
-    [ -z "${seen[$sum]:-}" ] || fail "$f $n looks like ${seen[$sum]}"
-    seen[$sum]="$f $n"
-    if [ $((i % 2)) -eq 0 ]; then keys Space; else click 40 12; fi
-    wait_status 0
-    sleep 0.3
-    screen | grep -qF "the shell before" || fail "the shell's screen is not back after $f $n"
-    tm kill-session -t e2e
-    i=$((i + 1))
+    for end in key click; do
+      by_hand "$f" "$n" 1
+      wait_picture
+      sum=$(tm capture-pane -p -e -t e2e | md5sum | cut -d' ' -f1)
+      if [ $end = key ]; then
+        [ -z "${seen[$sum]:-}" ] || fail "$f $n looks like ${seen[$sum]}"
+        seen[$sum]="$f $n"
+        shot["$f $n"]=$sum
+        keys Space
+      else
+        click 40 12
+      fi
+      wait_status 0
+      sleep 0.3
+      screen | grep -qF "the shell before" || fail "the shell's screen is not back after $f $n"
+      tm kill-session -t e2e
+    done
   done
 done
 
@@ -104,10 +109,15 @@ if [ -e "$work/ZIBMAIN" ] && [ -e "$work/ZIB1.DAT" ]; then
   wait_for "Software Reviews" 15
   keys Right Right Right Right
   wait_for "Warped Reality"
-  for item in 1 2 3 4; do
+  # Items 1 to 4 show pictures 3, 5, 4, 6 of the reader: the second and third items crossed.
+  expected=("ZIB2.DAT 3" "ZIB3.DAT 2" "ZIB3.DAT 1" "ZIB3.DAT 3")
+  for item in 0 1 2 3; do
     keys Enter
     wait_picture
-    keys Escape
+    sum=$(tm capture-pane -p -e -t e2e | md5sum | cut -d' ' -f1)
+    [ "$sum" = "${shot[${expected[$item]}]}" ] ||
+      fail "item $((item + 1)) shows ${seen[$sum]:-an unknown picture}, not ${expected[$item]}"
+    if [ $((item % 2)) -eq 0 ]; then keys Escape; else click 40 12; fi
     wait_for "Warped Reality"
     keys Down
   done
