@@ -20,9 +20,11 @@ namespace {
 Machine* g_machine = nullptr;  // the process's one machine; owned here, deleted on replace
 bool g_atexit_registered = false;
 
-constexpr int64_t kIdleSliceUs = 1000;    // kbhit gives up about a millisecond
-constexpr int64_t kGetchSliceUs = 20000;  // getch waits in slices of this length
-constexpr int64_t kResyncUs = 200000;     // a delay chain this far behind starts afresh
+constexpr int64_t kIdleSliceUs = 1000;     // kbhit gives up about a millisecond
+constexpr int64_t kQuietSliceUs = 4000;    // ... or a little more once all has been quiet
+constexpr int64_t kQuietAfterUs = 250000;  // for this long (input still wakes it at once)
+constexpr int64_t kGetchSliceUs = 20000;   // getch waits in slices of this length
+constexpr int64_t kResyncUs = 200000;      // a delay chain this far behind starts afresh
 
 void shutdown_at_exit() {
   if (g_machine) g_machine->shutdown();
@@ -147,14 +149,26 @@ void Machine::present_if_changed() {
 }
 
 void Machine::key_stroke(KeyStroke key) {
+  ++inputs_;
   if (keyboard.size() < kKeyboardSize) keyboard.push_back(key);
 }
 
 // The idle rule: a program polling with nothing to do gives up about a millisecond.
+//
+// The host's pump returns as soon as input arrives, so the slice only bounds how late a
+// change that comes without input (none, in a polling loop) would show. A long quiet spell
+// (no input, nothing drawn) lengthens the slice a little: fewer wake-ups, no added latency.
 void Machine::poll_input() {
   deadline_valid_ = false;
-  present_if_changed();
-  host_->pump(host_->now_us() + kIdleSliceUs);
+  const int64_t now = host_->now_us();
+  if (video_changed()) {
+    present();
+    quiet_since_us_ = now;
+  }
+  const uint64_t inputs = inputs_;
+  const int64_t slice = now - quiet_since_us_ >= kQuietAfterUs ? kQuietSliceUs : kIdleSliceUs;
+  host_->pump(now + slice);
+  if (inputs_ != inputs) quiet_since_us_ = host_->now_us();
 }
 
 bool Machine::key_waiting() {
@@ -199,6 +213,7 @@ void Machine::delay_ms(unsigned ms) {
   } reset{delaying};
   // Input keeps arriving in the BIOS buffer while we sleep.
   while (host_->now_us() < deadline_us_) host_->pump(deadline_us_);
+  quiet_since_us_ = host_->now_us();
 }
 
 Machine& machine() {

@@ -156,7 +156,7 @@ class Machine {
   void present();
 
   // The keyboard and the timer (conio.h, dos.h).
-  void poll_input();   // present if changed, then give the host about 1 ms for input
+  void poll_input();   // present if changed, then give the host a slice (~1 ms) for input
   bool key_waiting();  // kbhit: never blocks; idles about 1 ms when nothing waits
   int read_key();      // getch
   void delay_ms(unsigned ms);
@@ -173,6 +173,8 @@ class Machine {
   FILE* console_stdout_ = nullptr;
   int64_t deadline_us_ = 0;      // the running deadline of delay()
   bool deadline_valid_ = false;  // false after a poll: the next delay starts a new sequence
+  int64_t quiet_since_us_ = 0;   // the last input, drawing or delay seen by a poll
+  uint64_t inputs_ = 0;          // key strokes and mouse reports received
   struct Snapshot;
   std::unique_ptr<Snapshot> last_;  // what the host was last asked to show
 };

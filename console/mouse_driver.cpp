@@ -131,6 +131,7 @@ void mouse_interrupt(Machine& m, REGPACK& r) {
 // A hardware report in PC cells: cell (c, r) is ((c-1)*8, (r-1)*8) in virtual pixels,
 // clamped to the ranges; button changes are counted with the position they happened at.
 void Machine::mouse_report(const MouseReport& report) {
+  ++inputs_;
   MouseDriverState& d = mouse;
   const int old_x = d.x, old_y = d.y;
   d.x = (std::clamp(report.column, 1, kColumns) - 1) * 8;

@@ -165,21 +165,35 @@ TEST(Idle, KbhitGivesUpAMillisecondAndPresentsOnlyChanges) {
   EXPECT_EQ(pc.presents(), presents + 3);
 }
 
+TEST(Idle, AfterAQuietSpellPollsGiveUpALittleMoreUntilSomethingHappens) {
+  zib::Headless pc;
+  const auto step = [&] {
+    const int64_t before = pc.now_ms();
+    kbhit();
+    return pc.now_ms() - before;
+  };
+  EXPECT_EQ(step(), 1);
+  while (pc.now_ms() < 300) kbhit();
+  EXPECT_EQ(step(), 4);
+  pc.key('a');
+  EXPECT_TRUE(kbhit());
+  getch();
+  EXPECT_EQ(step(), 1);  // input ends the quiet spell
+  while (pc.now_ms() < 700) kbhit();
+  EXPECT_EQ(step(), 4);
+  cprintf("x");
+  EXPECT_EQ(step(), 1);  // so does drawing
+}
+
 TEST(Idle, AnEmptyScriptEndsPollingButNotDelays) {
   zib::HeadlessOptions options;
   options.idle_limit_ms = 100;
   zib::Headless pc(options);
   delay(1000);  // waiting on the timer is no poll
   EXPECT_EQ(pc.now_ms(), 1000);
-  int polls = 0;
-  EXPECT_THROW(
-      while (true) {
-        kbhit();
-        ++polls;
-      },
-      zib::ScriptExhausted);
-  EXPECT_GE(polls, 99);
-  EXPECT_LE(polls, 102);
+  EXPECT_THROW(while (true) kbhit(), zib::ScriptExhausted);
+  EXPECT_GE(pc.now_ms(), 1100);  // after the idle limit of polling, not before
+  EXPECT_LE(pc.now_ms(), 1105);
   pc.key('a', 0, 500);  // a new script runs again
   EXPECT_EQ(getch(), 'a');
   EXPECT_THROW(getch(), zib::ScriptExhausted);
