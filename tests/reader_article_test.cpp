@@ -166,6 +166,20 @@ TEST_F(ArticleViewer, TitleAndAuthorCellsAndColours) {
   EXPECT_EQ(pc.attribute(19, 3), 0x0D);
 }
 
+TEST_F(ArticleViewer, ControlBytesInTheTitleActOnTheConsoleAndLeaveTheFrame) {
+  zib::Headless pc;
+  DataFile data = standard_data();
+  data.record(2, "\r\n\r\n" + std::string(80, '~'));  // the frame's row 3 full of '~'
+  data.article(16, std::string("A\x07" "B\x08" "C\x0A" "D\x0D" "E", 9), "x", "text\r\n");
+  cwd.write("ZIB1.DAT", data.bytes());
+  textmode(C80);
+  currentmenu = 4;
+  currentselect = 3;
+  EXPECT_FALSE(run());
+  EXPECT_EQ(text_at(pc, 53, 3, 10), "A~B~C~D~E ");
+  EXPECT_EQ(pc.bells(), 1);
+}
+
 TEST_F(ArticleViewer, TextCellsHoldEveryByteAsACharacter) {
   zib::Headless pc;
   DataFile data = standard_data();
