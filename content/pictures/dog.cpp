@@ -52,7 +52,10 @@ float head(Vec3 p, Part* part) {
   float jaw = ellipsoid(p, {0, 1.9f, -0.6f}, {0.38f, 0.25f, 0.5f});
   float brows = ellipsoid(m, {0.3f, 2.8f, -0.55f}, {0.22f, 0.13f, 0.18f});
   float d = smin(skull, muzzle, 0.35f);
+  // The terrier's beard under the muzzle.
+  float beard = ellipsoid(p, {0, 1.86f, -0.92f}, {0.34f, 0.26f, 0.3f});
   d = smin(d, jaw, 0.2f);
+  d = smin(d, beard, 0.15f);
   d = smin(d, brows, 0.12f);
   // Folded terrier ears: flat lobes tipped forward and down over the skull's sides.
   Vec3 e = m - Vec3{0.62f, 3.0f, -0.05f};
@@ -153,7 +156,7 @@ float occlusion(Vec3 p, Vec3 n) {
 Rgb fur_colour(Vec3 p, float grain) {
   Vec3 h = to_head(p);
   float saddle = smoothstep(1.2f, 1.9f, p.y) * smoothstep(1.2f, 2.2f, p.z);
-  Rgb c = mix(hex(0x9c6434), hex(0x4a2814), saddle * 0.85f);
+  Rgb c = mix(hex(0x94643c), hex(0x46281a), saddle * 0.85f);
   c = mix(c, hex(0x5e3418), smoothstep(2.6f, 3.2f, h.y) * 0.7f);  // crown and ears darker
   float muzzle =
       smoothstep(-0.45f, -0.85f, h.z) * smoothstep(2.55f, 2.2f, h.y) * (p.y > 1.6f ? 1.0f : 0.0f);
@@ -162,6 +165,13 @@ Rgb fur_colour(Vec3 p, float grain) {
   float paws = smoothstep(-0.6f, -1.0f, p.z) * smoothstep(0.5f, 0.3f, p.y);
   c = mix(c, hex(0xd9d2c6), clamp01(muzzle + chest * 0.85f + paws * 0.7f));
   c = mix(c, hex(0x9a948c), clamp01(muzzle * (grain - 0.4f)));
+  // The mouth: a dark line down from the nose and along the lips.
+  float centre = std::abs(h.x);
+  float philtrum = smoothstep(0.05f, 0.02f, centre) * smoothstep(2.25f, 2.15f, h.y) *
+                   smoothstep(1.98f, 2.06f, h.y) * smoothstep(-1.0f, -1.2f, h.z);
+  float lips = smoothstep(0.05f, 0.0f, std::abs(h.y - (2.0f + 0.25f * centre * centre))) *
+               smoothstep(-0.75f, -1.0f, h.z) * smoothstep(0.42f, 0.3f, centre);
+  c = mix(c, hex(0x2a1a14), clamp01(philtrum + lips) * 0.85f);
   return c * (0.75f + 0.5f * grain);
 }
 
@@ -187,7 +197,7 @@ Rgb shade_dog(Vec3 p, Vec3 d) {
   float key = std::max(0.0f, (dot(n, kKey) + 0.3f) / 1.3f) * shadow;
   float fill = std::max(0.0f, dot(n, kFill));
   float rim = std::pow(1 - std::max(0.0f, -dot(d, n)), 3.0f) * std::max(0.0f, dot(n, kRim) + 0.3f);
-  Rgb light = hex(0xffd8a0) * (1.25f * key) + hex(0x7080a8) * (0.3f * fill) + hex(0x302820) * 0.6f;
+  Rgb light = hex(0xffe2bc) * (1.2f * key) + hex(0x7080a8) * (0.3f * fill) + hex(0x302820) * 0.6f;
   return albedo * light * (0.4f + 0.6f * ao) + hex(0xffc080) * (0.45f * rim);
 }
 
