@@ -35,6 +35,14 @@ wait_gone() {
     sleep 0.1
   done
 }
+# wait_cells ROW FIRST COUNT TEXT [SECONDS]: until those cells read TEXT.
+wait_cells() {
+  local deadline=$((SECONDS + ${5:-10}))
+  while [ "$(cells "$1" "$2" "$3")" != "$4" ]; do
+    [ $SECONDS -lt $deadline ] || fail "row $1 columns $2+$3: '$(cells "$1" "$2" "$3")', not '$4'"
+    sleep 0.1
+  done
+}
 keys() { tm send-keys -t e2e "$@"; sleep 0.3; }
 # click COLUMN ROW [BUTTON]: press and release as an SGR mouse report (1-based cells).
 click() {
@@ -83,10 +91,11 @@ keys Left Down Enter
 wait_gone "Eco Quest"
 sleep 0.5
 for r in $(seq 6 22); do cells "$r" 79 1; done | grep -q "░" || fail "no scroll bar in the article"
+wait_cells 3 76 3 "  0"
 keys End
-[ "$(cells 3 76 3)" = "100" ] || fail "End did not reach 100 %: '$(cells 3 76 3)'"
+wait_cells 3 76 3 "100"
 keys Home
-[ "$(cells 3 76 3)" = "  0" ] || fail "Home did not come back to 0 %"
+wait_cells 3 76 3 "  0"
 keys Escape
 wait_for "AnimaPaint 1.0"
 keys Left Left
@@ -98,16 +107,20 @@ finish
 start
 click 52 3         # "Art Talk"
 wait_for "VGA Controversy"
-hover 40 13        # "About the Dog"
-click 40 13
-wait_gone "VGA Controversy"
-sleep 0.5
-before=$(cells 3 76 3)
+click 36 3         # "Programming"
+wait_for "C vs. Pascal"
+hover 40 14        # "Coding ZIB", a long article
+click 40 14
+wait_gone "C vs. Pascal"
+wait_cells 3 76 3 "  0"
 click 79 23        # the down arrow
-after=$(cells 3 76 3)
-[ "$before" != "$after" ] || [ "$before" = "100" ] || fail "the down arrow did not scroll"
+deadline=$((SECONDS + 10))
+while [ "$(cells 3 76 3)" = "  0" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the down arrow did not scroll"
+  sleep 0.1
+done
 click 40 12 2      # right button: back to the menu
-wait_for "About the Dog"
+wait_for "C vs. Pascal"
 click 75 3         # "QUIT"
 wait_for "Withdraw"
 keys Escape
