@@ -1,0 +1,366 @@
+// The whole issue as a user meets it, in tmux at 80x25 and 120x40: the start from a shell, every
+// menu and item, every article, every picture, the mouse everywhere it acts, every way out,
+// missing files and a terminal that changes size. Screens are checked cell by cell, colours
+// included, against the menu tables and against ZIB1.DAT itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "issue_e2e.h"
+
+namespace issue_e2e {
+namespace {
+
+const char* const kTitles[6] = {"Notes", "Software Reviews", "Programming", "Art Talk", "VGA Art", "QUIT"};
+constexpr int kTitleColumn[6] = {5, 14, 34, 50, 62, 73};
+const std::vector<std::vector<std::string>> kItems = {
+    {"Welcome !", "Instructions", "Greets", "Disclaimer"},
+    {"Norton 6.01", "AnimaPaint 1.0", "Eco Quest", "Looking Ahead", "Games Outlook"},
+    {"C vs. Pascal", "Coding ZIB"},
+    {"VGA Controversy", "About the Dog", "3D Art and Animation"},
+    {"Warped Reality", "? ? ? ? ?", "Chrome Ant", "AnimaPaint Demo"},
+    {"Quit", "Exit", "Leave", "Bye", "Withdraw"},
+};
+// VGA Art's items: the viewer file and its picture argument.
+const std::pair<const char*, const char*> kPictures[4] = {
+    {"ZIB2.DAT", "3"}, {"ZIB3.DAT", "2"}, {"ZIB3.DAT", "1"}, {"ZIB3.DAT", "3"}};
+constexpr int kShellRows = 4;  // the shell's lines and the row its cursor was on
+
+struct Box {
+  int x1, y1, x2, y2;
+};
+Box box_of(int menu) {
+  size_t longest = 0;
+  for (const auto& item : kItems[menu - 1]) longest = std::max(longest, item.size());
+  const int half = static_cast<int>(longest / 2), n = static_cast<int>(kItems[menu - 1].size());
+  return {38 - half, 12 - n, 42 + half, 14 + n};
+}
+int item_row(int menu, int item) { return box_of(menu).y1 + 2 * item; }
+int item_column(int menu, int item) { return 40 - static_cast<int>(kItems[menu - 1][item - 1].size() / 2); }
+int record_of(int menu, int item) {
+  int record = 2 + item;
+  for (int m = 1; m < menu; ++m) record += static_cast<int>(kItems[m - 1].size());
+  return record;
+}
+
+std::string describe(const Cell& c) {
+  return "'" + c.ch + "' " + std::to_string(vga_colour(c.fg)) + " on " + std::to_string(vga_colour(c.bg)) +
+         (c.reverse ? " reversed" : "");
+}
+
+// A check of one PC cell: "" when it holds the glyph (empty: any) in VGA colours fg on bg.
+std::string cell(const Pane& p, const Screen& s, int x, int y, const std::string& ch, int fg, int bg) {
+  if (x == p.pointer_x() && y == p.pointer_y()) return "";  // the pointer inverts its cell
+  const Cell c = p.pc(s, x, y);
+  if ((ch.empty() || c.ch == ch) && vga_colour(c.fg) == fg && vga_colour(c.bg) == bg && !c.reverse) return "";
+  return "cell " + std::to_string(x) + "," + std::to_string(y) + " is " + describe(c) + ", not '" + ch + "' " +
+         std::to_string(fg) + " on " + std::to_string(bg);
+}
+
+std::string text_at(const Pane& p, const Screen& s, int x, int y, const std::string& text, int fg, int bg) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (auto e = cell(p, s, x + static_cast<int>(i), y, std::string(1, text[i]), fg, bg); !e.empty())
+      return e + " (in '" + text + "')";
+  return "";
+}
+
+// The main screen with menu m open and item i highlighted: the bar, the box and its items.
+std::string menu_screen(const Pane& p, const Screen& s, int m, int i) {
+  for (int t = 1; t <= 6; ++t)
+    if (auto e = text_at(p, s, kTitleColumn[t - 1], 3, kTitles[t - 1], t == m ? 15 : 9, t == m ? 1 : 0); !e.empty())
+      return "bar: " + e;
+  const Box b = box_of(m);
+  for (int x = b.x1; x <= b.x2; ++x) {
+    if (auto e = cell(p, s, x, b.y1, "▄", 15, 0); !e.empty()) return "top: " + e;
+    if (auto e = cell(p, s, x, b.y2, "▀", 8, 0); !e.empty()) return "bottom: " + e;
+  }
+  for (int y = b.y1 + 1; y < b.y2; ++y) {
+    if (auto e = cell(p, s, b.x1, y, "▌", 15, 7); !e.empty()) return "left: " + e;
+    if (auto e = cell(p, s, b.x2, y, "▐", 8, 7); !e.empty()) return "right: " + e;
+  }
+  for (int y = b.y1 + 1; y < b.y2; ++y) {
+    const int item = (y - b.y1) % 2 == 0 ? (y - b.y1) / 2 : 0;
+    for (int x = b.x1 + 1; x < b.x2; ++x) {
+      std::string e;
+      if (item && x >= item_column(m, item) &&
+          x < item_column(m, item) + static_cast<int>(kItems[m - 1][item - 1].size())) {
+        e = cell(p, s, x, y, std::string(1, kItems[m - 1][item - 1][x - item_column(m, item)]), item == i ? 11 : 8, 7);
+      } else {
+        const Cell c = p.pc(s, x, y);
+        if (!(x == p.pointer_x() && y == p.pointer_y()) && (c.ch != " " || vga_colour(c.bg) != 7))
+          e = "cell " + std::to_string(x) + "," + std::to_string(y) + " is " + describe(c) + ", not grey";
+      }
+      if (!e.empty()) return "box of menu " + std::to_string(m) + ": " + e;
+    }
+  }
+  return "";
+}
+
+// The cells of box `old` outside box `now` are black blanks.
+std::string erased(const Pane& p, const Screen& s, const Box& old, const Box& now) {
+  for (int y = old.y1; y <= old.y2; ++y)
+    for (int x = old.x1; x <= old.x2; ++x)
+      if (x < now.x1 || x > now.x2 || y < now.y1 || y > now.y2)
+        if (auto e = cell(p, s, x, y, " ", 7, 0); !e.empty()) return "old box: " + e;
+  return "";
+}
+
+int percent_of(int line, int last) { return last > 17 && line == 17 ? 0 : line * 100 / last; }
+
+// The article viewer on line `line` (the window's last line) showing `percent`.
+std::string article_view(const Pane& p, const Screen& s, const Article& a, int line, int percent) {
+  for (int i = 0; i < 20; ++i) {
+    for (auto [field, x] : {std::pair{&a.title, 53}, std::pair{&a.author, 15}}) {
+      const uint8_t b = (*field)[i];
+      if (b == 7 || b == 8 || b == 10 || b == 13) continue;  // written as a console control
+      if (auto e = cell(p, s, x + i, 3, glyph(b), b >= 'a' && b <= 'z' ? 5 : 13, 0); !e.empty())
+        return "title/author: " + e;
+    }
+  }
+  char number[8];
+  std::snprintf(number, sizeof number, "%3d", percent);
+  if (auto e = text_at(p, s, 76, 3, number, 15, 0); !e.empty()) return "percentage: " + e;
+  const int thumb = 6 + 16 * percent / 100;
+  for (int y = 6; y <= 22; ++y)
+    if (auto e = cell(p, s, 79, y, y == thumb ? "█" : "░", 11, 0); !e.empty()) return "scroll bar: " + e;
+  const int first = std::max(1, line - 16);
+  for (int n = first; n <= line; ++n)
+    for (int x = 0; x < 72; ++x)
+      if (auto e = cell(p, s, 4 + x, 6 + n - first, glyph(a.lines[n - 1][x]), 9, 0); !e.empty())
+        return "line " + std::to_string(n) + ": " + e;
+  return "";
+}
+std::string article_at(const Pane& p, const Screen& s, const Article& a, int line) {
+  return article_view(p, s, a, line, percent_of(line, a.lastline()));
+}
+
+// The last line the article viewer shows, found from its text; 0 when it shows none.
+int shown_line(const Pane& p, const Screen& s, const Article& a) {
+  for (int line = std::min(17, a.lastline()); line <= a.lastline(); ++line) {
+    bool same = true;
+    for (int n = std::max(1, line - 16); same && n <= line; ++n)
+      for (int x = 0; same && x < 72; ++x)
+        if (!(4 + x == p.pointer_x() && 6 + n - std::max(1, line - 16) == p.pointer_y()))
+          same = p.pc(s, 4 + x, 6 + n - std::max(1, line - 16)).ch == glyph(a.lines[n - 1][x]);
+    if (same) return line;
+  }
+  return 0;
+}
+
+// Waits until the article view settles on a line that satisfies `want`; gives that line.
+int settle(const Pane& p, const Article& a, const std::function<bool(int)>& want, const std::string& what) {
+  int line = 0;
+  p.expect(
+      [&](const Screen& s) -> std::string {
+        line = shown_line(p, s, a);
+        if (!line || !want(line)) return "shows line " + std::to_string(line);
+        return article_at(p, s, a, line);
+      },
+      what);
+  return line;
+}
+
+std::string data_file() { return std::string(ZIB_ISSUE_DIR) + "/ZIB1.DAT"; }
+
+std::string picture_of(const Pane& p, const std::string& file, const std::string& number) {
+  const auto args = p.viewer();
+  if (args.size() != 4) return "no viewer running";
+  const std::string want = file + " " + number + " " + ZIB_LAUNCH_TOKEN + " 1";
+  const std::string got = args[0].substr(args[0].rfind('/') + 1) + " " + args[1] + " " + args[2] + " " + args[3];
+  if (got != want) return "viewer runs as '" + got + "', not '" + want + "'";
+  return "";
+}
+
+std::string picture(const Pane& p, const Screen& s, const std::string& file, const std::string& number) {
+  if (auto e = picture_of(p, file, number); !e.empty()) return e;
+  if (s.picture_cells() < 1000) return "only " + std::to_string(s.picture_cells()) + " cells of picture";
+  return "";
+}
+
+// Where the shell's first line stands in PC row r ("" when it is not there).
+int known_column(const Pane& p, const Screen& s, int row) {
+  const std::string line = p.pc_text(s, 1, row, 80);
+  const size_t at = line.find("KNOWN");
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+enum class By { key, click };
+
+// From the shell to the main menu: the shell's lines wiped off to the right, the opening picture,
+// then the main screen with Notes open.
+void start(Pane& p, By dismiss = By::key) {
+  bool moved = false, gone = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const Screen s = p.screen();
+    if (picture(p, s, "ZIB2.DAT", "1").empty()) break;
+    for (int r = 1; r <= 3; ++r) moved |= known_column(p, s, r) > 1;
+    gone |= p.reader_pid() && !known_column(p, s, 1) && !known_column(p, s, 3);
+    ASSERT_LT(std::chrono::steady_clock::now(), end) << "no opening picture\n" << s.dump();
+  }
+  EXPECT_TRUE(moved) << "the shell's screen was not seen moving off to the right";
+  EXPECT_TRUE(gone) << "the shell's screen was not seen wiped";
+  if (dismiss == By::key) {
+    p.keys("Space");
+  } else {
+    p.press(10, 10);
+    p.expect([&](const Screen&) { return p.viewer().empty() ? "" : "viewer"; }, "a click ends the opening picture");
+    p.release(10, 10);
+  }
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 1, 1); }, "the main screen after the opening picture");
+}
+
+// From the exit on: the screen scrolled away, the closing picture, the shell's screen wiped back
+// in, status 0, the terminal as the shell had it.
+void finish(Pane& p, int menu, By dismiss = By::key) {
+  const std::string& first = kItems[menu - 1][0];
+  bool scrolled = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const Screen s = p.screen();
+    if (picture(p, s, "ZIB2.DAT", "2").empty()) break;
+    for (int y = 1; y < item_row(menu, 1); ++y)
+      scrolled |= p.pc_text(s, item_column(menu, 1), y, static_cast<int>(first.size())) == first;
+    ASSERT_LT(std::chrono::steady_clock::now(), end) << "no closing picture\n" << s.dump();
+  }
+  EXPECT_TRUE(scrolled) << "the menu was not seen scrolling up";
+  if (dismiss == By::key) {
+    p.keys("Enter");
+  } else {
+    p.press(40, 12);
+    p.expect([&](const Screen&) { return p.viewer().empty() ? "" : "viewer"; }, "a click ends the closing picture");
+    p.release(40, 12);
+  }
+  bool sliding = false;
+  const auto end2 = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!p.ended()) {
+    const Screen s = p.screen();
+    for (int r = 1; r <= 3 && !p.ended(); ++r) sliding |= known_column(p, s, r) > 1;
+    ASSERT_LT(std::chrono::steady_clock::now(), end2) << "the reader did not end\n" << s.dump();
+  }
+  EXPECT_TRUE(sliding) << "the shell's screen was not seen sliding back in";
+  EXPECT_EQ(p.status(), "0");
+  const Screen s = p.screen();
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(s.text(1, r + 1, static_cast<int>(kShellLines[r].size())), kShellLines[r]);
+  EXPECT_EQ(s.at(1, 2).fg, 1) << "the red line is red again";
+  EXPECT_EQ(s.at(1, 1).fg, -1);
+  EXPECT_EQ(s.text(1, kShellRows, 5), "     ") << "nothing left where the cursor was";
+  EXPECT_EQ(p.modes(), "alt=0 mouse=0000 cursor=1");
+}
+
+// The keys that take menu `from` to menu `to` (Right), then to item `item` (Down).
+std::string go(int from, int to, int item) {
+  std::string k;
+  for (int m = from; m != to; m = m % 6 + 1) k += " Right";
+  for (int i = 1; i < item; ++i) k += " Down";
+  return k;
+}
+
+const Geometry kGeometries[] = {{80, 25}, {120, 40}};
+std::string geometry_name(const Geometry& g) { return std::to_string(g.width) + "x" + std::to_string(g.height); }
+
+// ---- every menu and item by keys ----
+
+class Menus : public ::testing::TestWithParam<Geometry> {};
+
+TEST_P(Menus, EveryMenuAndItemByKeys) {
+  Pane p(GetParam());
+  start(p);
+  // Right round the bar and back to Notes, then Left round it the other way.
+  for (const char* key : {"Right", "Left"}) {
+    int m = 1;
+    for (int step = 0; step < 6; ++step) {
+      const int next = key[0] == 'R' ? m % 6 + 1 : (m + 4) % 6 + 1;
+      p.keys(key);
+      p.expect(
+          [&](const Screen& s) {
+            if (auto e = menu_screen(p, s, next, 1); !e.empty()) return e;
+            return erased(p, s, box_of(m), box_of(next));
+          },
+          std::string(key) + " to menu " + std::to_string(next));
+      m = next;
+    }
+  }
+  // Down through every item of every menu and round to item 1; Up round to the last item.
+  for (int m = 1; m <= 6; ++m) {
+    const int n = static_cast<int>(kItems[m - 1].size());
+    if (m > 1) {
+      p.keys("Right");
+      p.expect([&](const Screen& s) { return menu_screen(p, s, m, 1); }, "menu " + std::to_string(m));
+    }
+    for (int i = 2; i <= n + 1; ++i) {
+      p.keys("Down");
+      const int want = i > n ? 1 : i;
+      p.expect([&](const Screen& s) { return menu_screen(p, s, m, want); }, "Down to item " + std::to_string(want));
+    }
+    p.keys("Up");
+    p.expect([&](const Screen& s) { return menu_screen(p, s, m, n); }, "Up from item 1 to the last");
+    p.keys("Up");
+    p.expect([&](const Screen& s) { return menu_screen(p, s, m, n > 1 ? n - 1 : 1); }, "Up");
+  }
+  // Keys the menus ignore, then a key they do not, to see nothing happened in between.
+  p.keys("a Tab F1 Home End PPage BSpace Down");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 6, 5); }, "ignored keys");
+  p.keys("Escape");
+  finish(p, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Issue, Menus, ::testing::ValuesIn(kGeometries),
+                         [](const auto& info) { return geometry_name(info.param); });
+
+// ---- every article by keys ----
+
+class Articles : public ::testing::TestWithParam<Geometry> {};
+
+TEST_P(Articles, EveryArticleOpenedScrolledToItsEndAndLeft) {
+  Pane p(GetParam());
+  start(p);
+  const char* const leave[3] = {"Escape", "Enter", "Space"};
+  int left = 0;
+  for (int m = 1; m <= 4; ++m) {
+    for (int i = 1; i <= static_cast<int>(kItems[m - 1].size()); ++i) {
+      const Article a = read_article(data_file(), record_of(m, i));
+      const int last = a.lastline(), top = std::min(17, last);
+      SCOPED_TRACE(kItems[m - 1][i - 1] + " (" + std::to_string(last) + " lines)");
+      // From the item before: Down within a menu, Right to the next menu's first item.
+      if (m > 1 || i > 1) {
+        p.keys(i == 1 ? "Right" : "Down");
+        p.expect([&](const Screen& s) { return menu_screen(p, s, m, i); }, "to the item");
+      }
+      p.keys("Enter");
+      p.expect([&](const Screen& s) { return article_view(p, s, a, top, last > 17 ? 0 : 100); }, "opened");
+      if (last > 17) {
+        const int page = std::min(34, last);
+        p.keys("Down");
+        p.expect([&](const Screen& s) { return article_at(p, s, a, 18); }, "Down");
+        p.keys("Up NPage");
+        p.expect([&](const Screen& s) { return article_at(p, s, a, std::min(33, last)); }, "PgDn");
+        p.keys("Down");
+        p.expect([&](const Screen& s) { return article_at(p, s, a, page); }, "Down");
+        p.keys("PPage");
+        p.expect([&](const Screen& s) { return article_at(p, s, a, std::max(17, page - 16)); }, "PgUp");
+      }
+      p.keys("End");
+      p.expect([&](const Screen& s) { return article_view(p, s, a, last, 100); }, "End");
+      p.keys("Down NPage");  // nothing below the end
+      p.keys("Home");
+      p.expect([&](const Screen& s) { return article_view(p, s, a, top, last > 17 ? 0 : 100); }, "Home");
+      p.keys("Up PPage End");
+      p.expect([&](const Screen& s) { return article_view(p, s, a, last, 100); }, "End again");
+      p.keys(leave[left++ % 3]);
+      p.expect([&](const Screen& s) { return menu_screen(p, s, m, i); }, "back at the same item");
+    }
+  }
+  p.keys("Escape");
+  finish(p, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Issue, Articles, ::testing::ValuesIn(kGeometries),
+                         [](const auto& info) { return geometry_name(info.param); });
+
+}  // namespace
+}  // namespace issue_e2e

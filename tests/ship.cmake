@@ -1,0 +1,10 @@
+# The whole issue end to end in tmux, and the installed issue through its launcher (label e2e).
+find_program(ZIB_TMUX tmux)
+if(ZIB_TMUX AND TARGET ZIBMAIN AND TARGET ZIB2 AND TARGET ZIB3)
+  zib_test(issue_e2e_test e2e/issue_e2e_test.cpp e2e/issue_e2e.cpp
+    ${PROJECT_SOURCE_DIR}/console/terminal/cp437.cpp LABELS e2e)
+  target_include_directories(issue_e2e_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+  target_compile_definitions(issue_e2e_test PRIVATE
+    ZIB_ISSUE_DIR="${ZIB_ISSUE_DIR}" ZIB_LAUNCH_TOKEN="${ZIB_LAUNCH_TOKEN}")
+  add_dependencies(issue_e2e_test ZIBMAIN ZIB2 ZIB3)
+endif()
