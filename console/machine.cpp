@@ -83,7 +83,7 @@ void Machine::ensure_attached() {
   crt.start_attribute = static_cast<uint8_t>(under_cursor >> 8);
   crt.attribute = crt.start_attribute;
   mouse.installed = host_->has_mouse();
-  *last_ = Snapshot{video, false, 0, 0};
+  last_->video.mode = -1;  // nothing shown yet: the first chance to present always does
 
   // Standard output becomes the DOS console: unbuffered, every byte through the ANSI driver.
   cookie_io_functions_t functions{};

@@ -146,6 +146,7 @@ TEST(Idle, KbhitGivesUpAMillisecondAndPresentsOnlyChanges) {
   pc.on_tick([&] { ++ticks; });
   kbhit();
   const int presents = pc.presents();
+  EXPECT_EQ(presents, 1);  // the first poll shows the screen even though nothing changed
   const int64_t start = pc.now_ms();
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(kbhit());
   EXPECT_EQ(pc.now_ms() - start, 10);
