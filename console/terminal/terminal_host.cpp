@@ -510,9 +510,10 @@ void TerminalHost::deliver(const std::vector<InputEvent>& events) {
 // raw tty costs several times a wait, and a program polling kbhit comes here a thousand times
 // a second.
 // While the program polls (rather than sleeps in delay), the kernel may end the wait up to a
-// millisecond late (timer slack): every wake-up costs the same whatever the wait, so this
-// halves the CPU of a polling program; a key still wakes the wait at once, and delays keep
-// the default precision.
+// millisecond late (timer slack) and fold it into another wake-up: every wake-up costs the
+// same whatever the wait (some 15 us in a virtual machine), so an idle poll loop wakes at most
+// about 500 times a second instead of 1000. Input still ends the wait at once (keys and mouse
+// show without delay), and delays keep the default precision.
 void TerminalHost::pump(int64_t deadline_us) {
   if (!attached_ || !g_restore.active) return;
   const bool polling = !machine_->delaying;
