@@ -13,8 +13,7 @@
 
 static const char* const launchtoken = ZIB_LAUNCH_TOKEN;  // the word only the reader passes
 
-// Viewer file and picture argument for each value of pic, 1..6.
-static const char* const LaunchTable[6][2] = {
+static const char* const LaunchTable[6][2] = {  // viewer file and picture argument, pic 1..6
     {"ZIB2.DAT", "1"},  // opening picture
     {"ZIB2.DAT", "2"},  // closing picture
     {"ZIB2.DAT", "3"},  // "Warped Reality"
@@ -23,8 +22,7 @@ static const char* const LaunchTable[6][2] = {
     {"ZIB3.DAT", "3"},  // "AnimaPaint Demo"
 };
 
-// Menu 5's items to pictures; items 2 and 3 are crossed on purpose.
-static const short ItemPic[4] = {3, 5, 4, 6};
+static const short ItemPic[4] = {3, 5, 4, 6};  // VGA Art items 1..4 to pic; 2 and 3 crossed
 
 void ShowAPic(void) {
   if (currentmenu == 5 && currentselect >= 1 && currentselect <= 4)
