@@ -2,9 +2,11 @@
 //
 // The first input byte picks the record (1..16) and whether a mouse driver is present; the
 // rest is the record's bytes from its offset on (a hole before it, so the file has the size the
-// record's place implies). An input of one byte with bit 6 set runs without a data file. Each
-// run is a fresh headless PC working in a scratch directory of this process. After the calls the
-// article memory must be sound (lastline 1..300) and the article must draw.
+// record's place implies, with the screen records in it empty). An input of one byte with bit
+// 6 set runs without a data file. Each run is a fresh headless PC working in a scratch
+// directory of this process. After the calls the article memory must be sound (lastline
+// 1..300) and the text window must draw at both ends. (article_fuzz.cpp runs the whole article
+// viewer on such files.)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -51,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fd < 0) std::abort();
     const off_t offset = TextOff[record - 1];
     if (ftruncate(fd, offset) != 0) std::abort();
+    // The screen records before an article end at once, so that the viewer's frame and the
+    // main screen do not print the hole's zeros.
+    const uint8_t end = 0xFA;
+    for (int screen = 0; screen < 2; ++screen)
+      if (TextOff[screen] + 1 < offset && pwrite(fd, &end, 1, TextOff[screen] + 1) != 1) std::abort();
     const ssize_t n = pwrite(fd, data + 1, size - 1, offset);
     close(fd);
     if (n != static_cast<ssize_t>(size - 1)) std::abort();
