@@ -422,7 +422,8 @@ void TerminalHost::attach(Machine& machine) {
   action.sa_handler = on_stop;
   action.sa_flags = 0;
   sigaction(SIGTSTP, &action, nullptr);
-  std::atexit(restore_terminal);
+  static const bool at_exit = std::atexit(restore_terminal) == 0;
+  (void)at_exit;
 
   // Raw first, so the cursor report is not echoed; the DOS screen is read on the main screen.
   std::string typeahead;
