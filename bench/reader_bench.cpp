@@ -210,8 +210,8 @@ void idle_cpu(const std::string& issue_dir) {
   auto start = Clock::now();
   pty.drain(10000, 10000);  // waiting at the menu
   double used = cpu_ms(pty.pid()) - before, wall = ms_since(start);
-  printf("%-22s %.2f%% of a core (%.0f ms CPU in %.0f ms)\n", "menu_idle_cpu",
-         100.0 * used / wall, used, wall);
+  printf("%-22s %.2f%% of a core (%.0f ms CPU in %.0f ms)\n", "menu_idle_cpu", 100.0 * used / wall,
+         used, wall);
   pty.send("\x1b");
   pty.drain(1500, 3000);
   pty.send(" ");  // the closing picture or its key prompt
@@ -270,7 +270,8 @@ void bytes_per_line(const std::string& work) {
     });
     pty.drain(300, 5000);
     for (int i = 0; i < steps; ++i) {
-      pty.send("j");  // less's own key for a line down (its arrow keys follow terminfo's keypad mode)
+      pty.send(
+          "j");  // less's own key for a line down (its arrow keys follow terminfo's keypad mode)
       less_bytes += pty.drain(150, 2000);
     }
     pty.send("q");

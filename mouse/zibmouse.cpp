@@ -13,12 +13,12 @@ struct REGPACK reg;  // shared register block of all procedures but MouseGraphic
 // Arrow pointing up and to the left: white body, black outline, white tail below. 16 screen-mask
 // words (rows 0-15) then 16 cursor-mask words; bit 15 is the leftmost pixel. The driver shows
 // each pixel as (screen AND screen mask) XOR cursor mask.
-const unsigned short ArrowMask[32] = {  // the arrow's screen masks, then its cursor masks
+const unsigned short ArrowMask[32] = {
     0x9FFF, 0x8FFF, 0x87FF, 0x83FF, 0x81FF, 0x80FF, 0x807F, 0x803F,  // screen mask 0-7
     0x801F, 0x800F, 0x80FF, 0x887F, 0x987F, 0xFC3F, 0xFC3F, 0xFEFF,  // screen mask 8-15
     0x0000, 0x2000, 0x3000, 0x3800, 0x3C00, 0x3E00, 0x3F00, 0x3F80,  // cursor mask 0-7
     0x3FC0, 0x3FE0, 0x3E00, 0x2300, 0x0300, 0x0180, 0x0180, 0x0000,  // cursor mask 8-15
-};
+};  // the arrow's screen masks, then its cursor masks
 
 static void MouseCall(unsigned short function) {
   reg.r_ax = function;
@@ -67,8 +67,8 @@ void SetMousePosition(int x, int y) {
 
 // Functions 5 and 6 take the button number in BX and answer the state word in AX, the count
 // since the last such call in BX and the position of the last press or release in CX, DX.
-static void ButtonInfo(unsigned short function, short* button, short* buttonstatus,
-                       short* presses, short* x, short* y) {
+static void ButtonInfo(unsigned short function, short* button, short* buttonstatus, short* presses,
+                       short* x, short* y) {
   reg.r_bx = (unsigned short)*button;
   MouseCall(function);
   *buttonstatus = (short)reg.r_ax;

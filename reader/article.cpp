@@ -162,12 +162,24 @@ void ShowArticle(void) {
       if (ch == 0) {
         ch = (char)getch();
         switch (ch) {
-          case 72: LineUp(); break;
-          case 80: LineDown(); break;
-          case 73: PageUp(); break;
-          case 81: PageDown(); break;
-          case 71: Top(); break;
-          case 79: Bottom(); break;
+          case 72:
+            LineUp();
+            break;
+          case 80:
+            LineDown();
+            break;
+          case 73:
+            PageUp();
+            break;
+          case 81:
+            PageDown();
+            break;
+          case 71:
+            Top();
+            break;
+          case 79:
+            Bottom();
+            break;
         }
       }
     }

@@ -13,14 +13,14 @@
 
 static const char* const launchtoken = ZIB_LAUNCH_TOKEN;  // the word only the reader passes
 
-static const char* const LaunchTable[6][2] = {  // viewer file and picture argument, pic 1..6
+static const char* const LaunchTable[6][2] = {
     {"ZIB2.DAT", "1"},  // opening picture
     {"ZIB2.DAT", "2"},  // closing picture
     {"ZIB2.DAT", "3"},  // "Warped Reality"
     {"ZIB3.DAT", "1"},  // "Chrome Ant"
     {"ZIB3.DAT", "2"},  // "? ? ? ? ?"
     {"ZIB3.DAT", "3"},  // "AnimaPaint Demo"
-};
+};                      // viewer file and picture argument, pic 1..6
 
 static const short ItemPic[4] = {3, 5, 4, 6};  // VGA Art items 1..4 to pic; 2 and 3 crossed
 
@@ -43,8 +43,7 @@ void ShowVGA(void) {
   snprintf(mouseflag, sizeof mouseflag, "%d", Mouse != 0);  // Mouse is only ever 0 or 1
   HideMouse();
   GetMouseStatus(&mx, &my, &button);
-  result = spawnl(P_WAIT, file, file, LaunchTable[pic - 1][1], launchtoken, mouseflag,
-                  (char*)0);
+  result = spawnl(P_WAIT, file, file, LaunchTable[pic - 1][1], launchtoken, mouseflag, (char*)0);
   if (result == -1) {
     printf("ERROR: ZIB2.DAT or ZIB3.DAT does not exist, or not enough memory!\n");
     printf("press any key to continue\n");

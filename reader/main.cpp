@@ -15,16 +15,16 @@ short Mouse = 0;          // 1 when a mouse driver answered at start-up, else 0
 
 const char* const TBStrings[6] = {"Notes",    "Software Reviews", "Programming",
                                   "Art Talk", "VGA Art",          "QUIT"};  // bar titles
-const short TBLOCX[6] = {5, 14, 34, 50, 62, 73};    // first column of each title on row 3
-const short NumSelect[6] = {4, 5, 2, 3, 4, 5};      // items of each menu
-const char* const SELStrings[6][5] = {               // item texts of each menu
+const short TBLOCX[6] = {5, 14, 34, 50, 62, 73};  // first column of each title on row 3
+const short NumSelect[6] = {4, 5, 2, 3, 4, 5};    // items of each menu
+const char* const SELStrings[6][5] = {
     {"Welcome !", "Instructions", "Greets", "Disclaimer", ""},
     {"Norton 6.01", "AnimaPaint 1.0", "Eco Quest", "Looking Ahead", "Games Outlook"},
     {"C vs. Pascal", "Coding ZIB", "", "", ""},
     {"VGA Controversy", "About the Dog", "3D Art and Animation", "", ""},
     {"Warped Reality", "? ? ? ? ?", "Chrome Ant", "AnimaPaint Demo", ""},
     {"Quit", "Exit", "Leave", "Bye", "Withdraw"},
-};
+};                           // item texts of each menu, "" beyond its count
 void (*Action[6][5])(void);  // what each item runs; empty entries do nothing
 
 // The action table, emptied and then filled once at start-up; the article memory blanked.
@@ -39,7 +39,9 @@ void InitVars(void) {
   for (s = 0; s < NumSelect[5]; s++) Action[5][s] = QuitMenu;
 }
 
-void QuitMenu(void) { done = 1; }
+void QuitMenu(void) {
+  done = 1;
+}
 
 // Runs the highlighted item's action, if it has one; gives 1 when an action ran.
 static short RunSelected(void) {
@@ -62,9 +64,9 @@ int main() {
   short mx = 0, my = 0, button = 0;  // pointer cell and buttons as last read
   short oldmx = 0, oldmy = 0;        // pointer cell at the last change
   short move = 0;                    // 1 when this pass saw a change or a held button
-  short release = 0;                 // 1 after an action: held buttons count as none until all are up
-  char ch;                           // the key of this pass
-  short i, y;                        // counters of the hit tests
+  short release = 0;  // 1 after an action: held buttons count as none until all are up
+  char ch;            // the key of this pass
+  short i, y;         // counters of the hit tests
 
   _setcursortype(_NOCURSOR);
   DosOff();

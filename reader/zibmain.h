@@ -40,12 +40,12 @@ void DrawMenuSelects(void);
 void EraseMenu(void);
 
 // Data file and article memory (datafile.cpp); TextOff comes from textoff.h.
-extern const char* datafile1;            // "ZIB1.DAT", looked for in the current directory
-extern short article;                    // the record ShowAscii and ReadInArticle read
-extern unsigned char Title[20];          // title of the article read last, space-padded
-extern unsigned char Author[20];         // author of the article read last, space-padded
-extern unsigned char Buffer[300][72];    // text of the article read last, line by line
-extern short lastline;                   // text lines of the article read last, 1..300
+extern const char* datafile1;          // "ZIB1.DAT", looked for in the current directory
+extern short article;                  // the record ShowAscii and ReadInArticle read
+extern unsigned char Title[20];        // title of the article read last, space-padded
+extern unsigned char Author[20];       // author of the article read last, space-padded
+extern unsigned char Buffer[300][72];  // text of the article read last, line by line
+extern short lastline;                 // text lines of the article read last, 1..300
 
 void ClearBuffer(void);
 void ShowAscii(void);

@@ -67,8 +67,8 @@ TEST_F(MouseModule, TextCellsAreEightDriverUnitsFromCellOne) {
   struct Case {
     int px, py;
     short column, row;
-  } cases[] = {{0, 0, 1, 1}, {7, 7, 1, 1}, {8, 16, 2, 3}, {8, 184, 2, 24},
-               {632, 192, 80, 25}, {639, 199, 80, 25}};
+  } cases[] = {{0, 0, 1, 1},    {7, 7, 1, 1},       {8, 16, 2, 3},
+               {8, 184, 2, 24}, {632, 192, 80, 25}, {639, 199, 80, 25}};
   for (const Case& c : cases) {
     SetMousePosition(c.px, c.py);
     short x = 0, y = 0, b = -1;
@@ -90,7 +90,7 @@ TEST_F(MouseModule, ButtonsAndRangeReachTheProgram) {
   short x = 0, y = 0, b = 0;
   GetMouseStatus(&x, &y, &b);
   EXPECT_EQ(y, 184);
-  pc.mouse(10, 5, 2);  // right button held on cell (10, 5)
+  pc.mouse(10, 5, 2);                    // right button held on cell (10, 5)
   for (int i = 0; i < 10; ++i) kbhit();  // polls advance the virtual clock to the report
   GetTextMouseStatus(&x, &y, &b);
   EXPECT_EQ(b, 2);

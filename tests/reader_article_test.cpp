@@ -1,7 +1,6 @@
 // The article viewer: opening, the line, page and end steps, the percent rule, the thumb, the
 // mouse on the arrows, the track and the thumb, and leaving; on articles of 1 to 300 lines.
 #include <gtest/gtest.h>
-
 #include <string.h>
 
 #include "conio.h"
@@ -57,8 +56,10 @@ struct ArticleViewer : testing::Test {
     int row = 0, thumbs = 0;
     for (int y = 6; y <= 22; ++y) {
       EXPECT_EQ(pc.attribute(79, y), 0x0B);
-      if (pc.character(79, y) == 219) row = y, ++thumbs;
-      else EXPECT_EQ(pc.character(79, y), 176);
+      if (pc.character(79, y) == 219)
+        row = y, ++thumbs;
+      else
+        EXPECT_EQ(pc.character(79, y), 176);
     }
     EXPECT_EQ(thumbs, 1);
     return row;
@@ -170,7 +171,14 @@ TEST_F(ArticleViewer, ControlBytesInTheTitleActOnTheConsoleAndLeaveTheFrame) {
   zib::Headless pc;
   DataFile data = standard_data();
   data.record(2, "\r\n\r\n" + std::string(80, '~'));  // the frame's row 3 full of '~'
-  data.article(16, std::string("A\x07" "B\x08" "C\x0A" "D\x0D" "E", 9), "x", "text\r\n");
+  data.article(16,
+               std::string("A\x07"
+                           "B\x08"
+                           "C\x0A"
+                           "D\x0D"
+                           "E",
+                           9),
+               "x", "text\r\n");
   cwd.write("ZIB1.DAT", data.bytes());
   textmode(C80);
   currentmenu = 4;
@@ -245,7 +253,7 @@ TEST_F(ArticleViewer, LeavingKeys) {
   struct Case {
     std::vector<int> keys;
     bool leaves;
-  } cases[] = {{{27}, true}, {{13}, true}, {{32}, true}, {{-32}, true} /* Alt+D */,
+  } cases[] = {{{27}, true},  {{13}, true},   {{32}, true},  {{-32}, true} /* Alt+D */,
                {{-13}, true}, {{'q'}, false}, {{-16}, false} /* Alt+Q */};
   for (const Case& c : cases) {
     zib::Headless pc;
@@ -371,9 +379,9 @@ TEST_F(ArticleViewer, DragEndsWhenThePointerLeavesTheBar) {
   open(pc, 100);
   mouse_reads_poll(pc);
   pc.mouse(79, 6, 1, 5);
-  pc.mouse(79, 14, 1, 5);   // 50
-  pc.mouse(79, 24, 1, 5);   // off the bar: the drag ends, nothing moves
-  pc.mouse(60, 18, 1, 5);   // back, but a drag only starts on the thumb
+  pc.mouse(79, 14, 1, 5);  // 50
+  pc.mouse(79, 24, 1, 5);  // off the bar: the drag ends, nothing moves
+  pc.mouse(60, 18, 1, 5);  // back, but a drag only starts on the thumb
   pc.mouse(60, 18, 0, 5);
   EXPECT_FALSE(run());
   EXPECT_EQ(currentline, 50);

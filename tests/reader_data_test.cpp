@@ -1,7 +1,6 @@
 // ZIB1.DAT: records found by the offset table, fields and text laid into the article memory,
 // every quirk of a damaged or odd file, screen records through the console, and a missing file.
 #include <gtest/gtest.h>
-
 #include <string.h>
 
 #include "conio.h"
@@ -16,9 +15,15 @@ struct DataFileTest : testing::Test {
   TempCwd cwd;
 };
 
-std::string field(const unsigned char* bytes) { return std::string((const char*)bytes, 20); }
-std::string line(int n) { return std::string((const char*)Buffer[n - 1], 72); }
-std::string padded(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
+std::string field(const unsigned char* bytes) {
+  return std::string((const char*)bytes, 20);
+}
+std::string line(int n) {
+  return std::string((const char*)Buffer[n - 1], 72);
+}
+std::string padded(const std::string& s, size_t n) {
+  return s + std::string(n - s.size(), ' ');
+}
 
 struct ArticleCase {
   const char* name;
@@ -32,23 +37,62 @@ const std::string FA = "\xFA", FF = "\xFF";
 
 TEST_F(DataFileTest, ReadInArticleLaysOutFieldsAndText) {
   const ArticleCase cases[] = {
-      {"plain", "Hello" + FA + "Me" + FA + "ab\r\ncd\r\n", "Hello", "Me", 2, {{1, "ab"}, {2, "cd"}}},
-      {"long title keeps 20, author follows", "ABCDEFGHIJKLMNOPQRSTUVWXY" + FA + "Au" + FA + "x\r\n",
-       "ABCDEFGHIJKLMNOPQRST", "Au", 1, {{1, "x"}}},
-      {"CR and LF in the title are kept", "a\r\nb" + FA + "c\td" + FA + "t\r\n", "a\r\nb", "c\td", 1, {}},
-      {"0xFF ends a field", "T" + FF + "A" + FF + "one\r\ntwo\r\n" + FF + "more\r\n", "T", "A", 2,
+      {"plain",
+       "Hello" + FA + "Me" + FA + "ab\r\ncd\r\n",
+       "Hello",
+       "Me",
+       2,
+       {{1, "ab"}, {2, "cd"}}},
+      {"long title keeps 20, author follows",
+       "ABCDEFGHIJKLMNOPQRSTUVWXY" + FA + "Au" + FA + "x\r\n",
+       "ABCDEFGHIJKLMNOPQRST",
+       "Au",
+       1,
+       {{1, "x"}}},
+      {"CR and LF in the title are kept",
+       "a\r\nb" + FA + "c\td" + FA + "t\r\n",
+       "a\r\nb",
+       "c\td",
+       1,
+       {}},
+      {"0xFF ends a field",
+       "T" + FF + "A" + FF + "one\r\ntwo\r\n" + FF + "more\r\n",
+       "T",
+       "A",
+       2,
        {{2, "two"}}},
-      {"72 characters and CR LF: one line", "t" + FA + "a" + FA + std::string(72, 'z') + "\r\nnext\r\n",
-       "t", "a", 2, {{1, std::string(72, 'z')}, {2, "next"}}},
-      {"the 73rd character wraps", "t" + FA + "a" + FA + std::string(72, 'z') + "W\r\n", "t", "a", 2,
+      {"72 characters and CR LF: one line",
+       "t" + FA + "a" + FA + std::string(72, 'z') + "\r\nnext\r\n",
+       "t",
+       "a",
+       2,
+       {{1, std::string(72, 'z')}, {2, "next"}}},
+      {"the 73rd character wraps",
+       "t" + FA + "a" + FA + std::string(72, 'z') + "W\r\n",
+       "t",
+       "a",
+       2,
        {{2, "W"}}},
-      {"LF alone keeps the column", "t" + FA + "a" + FA + "ab\ncd\r\n", "t", "a", 2, {{1, "ab"}, {2, "  cd"}}},
+      {"LF alone keeps the column",
+       "t" + FA + "a" + FA + "ab\ncd\r\n",
+       "t",
+       "a",
+       2,
+       {{1, "ab"}, {2, "  cd"}}},
       {"CR alone overwrites", "t" + FA + "a" + FA + "abcd\rxy\r\n", "t", "a", 1, {{1, "xycd"}}},
-      {"control bytes are characters", "t" + FA + "a" + FA + "\t\x01\x1B[0m\x7F\r\n", "t", "a", 1,
+      {"control bytes are characters",
+       "t" + FA + "a" + FA + "\t\x01\x1B[0m\x7F\r\n",
+       "t",
+       "a",
+       1,
        {{1, "\t\x01\x1B[0m\x7F"}}},
       {"empty text", "t" + FA + "a" + FA, "t", "a", 1, {{1, ""}}},
       {"short text without a line end", "t" + FA + "a" + FA + "only", "t", "a", 1, {{1, "only"}}},
-      {"last line without a line end is not counted", "t" + FA + "a" + FA + "one\r\ntwo", "t", "a", 1,
+      {"last line without a line end is not counted",
+       "t" + FA + "a" + FA + "one\r\ntwo",
+       "t",
+       "a",
+       1,
        {{1, "one"}, {2, "two"}}},
       {"file ends in the title", "Trunc", "Trunc", "", 1, {}},
   };
@@ -78,7 +122,8 @@ TEST_F(DataFileTest, ThreeHundredLineEndsStopReadingAndNothingSpills) {
   } cases[] = {
       {"line feeds", std::string(310, '\n') + "late"},
       {"wraps", std::string(72 * 305, 'w')},
-      {"lines of text", [] {
+      {"lines of text",
+       [] {
          std::string t;
          for (int i = 1; i <= 320; ++i) t += "L" + std::to_string(i) + "\r\n";
          return t;

@@ -133,7 +133,7 @@ TEST_F(Launcher, MissingViewerShowsTwoLinesAndWaitsForAKey) {
   });
   ShowAPic();
   EXPECT_TRUE(message_before_key);
-  EXPECT_GE(pc.now_ms() - before, 500);  // it waited for the key
+  EXPECT_GE(pc.now_ms() - before, 500);             // it waited for the key
   EXPECT_EQ(text_at(pc, 1, 1, 11), "MAIN SCREEN");  // and the main screen came back
   EXPECT_EQ(currentselect, 2);
 }

@@ -1,7 +1,6 @@
 // The reader's menus: the box of each menu, its frame, items and growth; the bar's colours;
 // erasing; and the main loop's key and mouse rules, run through the whole program.
 #include <gtest/gtest.h>
-
 #include <string.h>
 
 #include "conio.h"
@@ -23,9 +22,9 @@ struct Geometry {
 };
 
 const Geometry kGeometry[] = {
-    {1, 32, 8, 48, 18, {10, 12, 14, 16}, 6},     {2, 31, 7, 49, 19, {9, 11, 13, 15, 17}, 7},
-    {3, 32, 10, 48, 16, {12, 14}, 6},            {4, 28, 9, 52, 17, {11, 13, 15}, 10},
-    {5, 31, 8, 49, 18, {10, 12, 14, 16}, 7},     {6, 34, 7, 46, 19, {9, 11, 13, 15, 17}, 4},
+    {1, 32, 8, 48, 18, {10, 12, 14, 16}, 6}, {2, 31, 7, 49, 19, {9, 11, 13, 15, 17}, 7},
+    {3, 32, 10, 48, 16, {12, 14}, 6},        {4, 28, 9, 52, 17, {11, 13, 15}, 10},
+    {5, 31, 8, 49, 18, {10, 12, 14, 16}, 7}, {6, 34, 7, 46, 19, {9, 11, 13, 15, 17}, 4},
 };
 
 TEST_F(ReaderMenus, EachMenuBoxFrameItemsAndGrowth) {
@@ -64,7 +63,7 @@ TEST_F(ReaderMenus, EachMenuBoxFrameItemsAndGrowth) {
       EXPECT_EQ(pc.cell(g.x1, y), 0x7FDD) << y;
       EXPECT_EQ(pc.cell(g.x2, y), 0x78DE) << y;
     }
-    EXPECT_EQ(pc.cell(g.x1 + 1, g.y1 + 1) >> 12, 7);  // interior light grey
+    EXPECT_EQ(pc.cell(g.x1 + 1, g.y1 + 1) >> 12, 7);    // interior light grey
     EXPECT_EQ(text_at(pc, 1, 1, 13), "top row stays");  // the bottom-right cell scrolled nothing
     EXPECT_EQ(pc.cell(g.x2, g.y2 + 1), 0x0720);
 
@@ -270,9 +269,12 @@ TEST_F(MainLoop, ButtonOnTheBarOpensOnlyAnotherTitle) {
     const char* name;
     int column, row, menu;
   } cases[] = {
-      {"own title", 7, 3, 1},         {"between two titles", 11, 3, 1},
-      {"first cell of Programming", 34, 3, 3}, {"last cell of QUIT", 76, 3, 6},
-      {"past QUIT", 77, 3, 1},        {"row 4 under a title", 36, 4, 1},
+      {"own title", 7, 3, 1},
+      {"between two titles", 11, 3, 1},
+      {"first cell of Programming", 34, 3, 3},
+      {"last cell of QUIT", 76, 3, 6},
+      {"past QUIT", 77, 3, 1},
+      {"row 4 under a title", 36, 4, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,8 +305,8 @@ TEST_F(MainLoop, HoverHighlightsOnlyWhenThePointerMoves) {
   zib::Headless pc;
   start(pc);
   pc.mouse(40, 12, 0, kStartMs);  // onto "Instructions"
-  pc.extended(80, 100);            // Down: "Greets", the pointer resting on "Instructions"
-  pc.key('x', 0, 300);             // time passes, the pointer stays
+  pc.extended(80, 100);           // Down: "Greets", the pointer resting on "Instructions"
+  pc.key('x', 0, 300);            // time passes, the pointer stays
   std::vector<int> seen;
   pc.on_tick([&] {
     if (seen.empty() || seen.back() != currentselect) seen.push_back(currentselect);
@@ -375,13 +377,13 @@ TEST_F(MainLoop, RightButtonThatLeavesAnArticleDoesNotReopenIt) {
     in_article = now;
   });
   pc.mouse(40, 10, 0, kStartMs);
-  pc.mouse(40, 10, 1, 50);    // opens "Welcome !"
+  pc.mouse(40, 10, 1, 50);  // opens "Welcome !"
   pc.mouse(40, 10, 0, 100);
-  pc.mouse(40, 10, 2, 300);   // right button: leave, and hold it over the box
-  pc.mouse(42, 12, 2, 300);   // moved while held: counts as no button, hover acts
+  pc.mouse(40, 10, 2, 300);  // right button: leave, and hold it over the box
+  pc.mouse(42, 12, 2, 300);  // moved while held: counts as no button, hover acts
   pc.mouse(42, 12, 0, 700);
   pc.mouse(43, 12, 0, 50);
-  pc.mouse(44, 12, 1, 50);    // a fresh press opens the article again
+  pc.mouse(44, 12, 1, 50);  // a fresh press opens the article again
   pc.mouse(44, 12, 0, 50);
   pc.mouse(44, 12, 2, 300);
   pc.mouse(44, 12, 0, 50);
