@@ -19,8 +19,30 @@ cp -a "$FT_ISSUE"/. "$FT_DIR/issue/"
 
 tm() { tmux -L "$FT_SOCKET" "$@"; }
 
-ft_cleanup() {
+# The processes under a pid, children first.
+ft_descendants() {
+  local child
+  for child in $(pgrep -P "$1" || true); do
+    ft_descendants "$child"
+    echo "$child"
+  done
+}
+
+# Ends what a test started: the programs in the pane (whatever state a failed test left them
+# in), then the pane's wrapper and the tmux server.
+ft_stop() {
+  if [ -n "${FT_SHELL:-}" ]; then
+    local pids
+    pids=$(ft_descendants "$FT_SHELL")
+    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+    kill -KILL "$FT_SHELL" 2>/dev/null || true
+    FT_SHELL=
+  fi
   tm kill-server >/dev/null 2>&1 || true
+}
+
+ft_cleanup() {
+  ft_stop
   rm -rf "$FT_DIR"
 }
 trap ft_cleanup EXIT
@@ -40,7 +62,7 @@ ft_fail() {
 # line COMMAND (redirections allowed) under a wrapper that notes the terminal settings before and after and the exit status, then idles so
 # that the pane and its modes can still be looked at.
 ft_start() {
-  tm kill-server >/dev/null 2>&1 || true
+  ft_stop
   rm -f "$FT_DIR/status" "$FT_DIR/stty.before" "$FT_DIR/stty.after"
   {
     echo "cd '$FT_DIR/issue'"
