@@ -8,3 +8,9 @@ if(ZIB_TMUX AND TARGET ZIBMAIN AND TARGET ZIB2 AND TARGET ZIB3)
     ZIB_ISSUE_DIR="${ZIB_ISSUE_DIR}" ZIB_LAUNCH_TOKEN="${ZIB_LAUNCH_TOKEN}")
   add_dependencies(issue_e2e_test ZIBMAIN ZIB2 ZIB3)
 endif()
+
+# Installed into a scratch prefix and run through bin/zib.
+if(ZIB_TMUX AND TARGET ZIBMAIN)
+  add_test(NAME install_e2e COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/install_e2e.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(install_e2e PROPERTIES LABELS e2e TIMEOUT 120)
+endif()

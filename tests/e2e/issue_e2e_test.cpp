@@ -199,7 +199,7 @@ void start(Pane& p, By dismiss = By::key) {
     const Screen s = p.screen();
     if (picture(p, s, "ZIB2.DAT", "1").empty()) break;
     for (int r = 1; r <= 3; ++r) moved |= known_column(p, s, r) > 1;
-    gone |= p.reader_pid() && !known_column(p, s, 1) && !known_column(p, s, 3);
+    gone |= moved && !known_column(p, s, 1);
     ASSERT_LT(std::chrono::steady_clock::now(), end) << "no opening picture\n" << s.dump();
   }
   EXPECT_TRUE(moved) << "the shell's screen was not seen moving off to the right";
@@ -361,6 +361,325 @@ TEST_P(Articles, EveryArticleOpenedScrolledToItsEndAndLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Issue, Articles, ::testing::ValuesIn(kGeometries),
                          [](const auto& info) { return geometry_name(info.param); });
+
+
+// ---- the pictures of VGA Art, each ended by a key and by a click ----
+
+class Pictures : public ::testing::TestWithParam<Geometry> {};
+
+TEST_P(Pictures, EachShownAndEndedByAKeyAndByAClick) {
+  Pane p(GetParam());
+  start(p, By::click);
+  p.keys("Left Left");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 5, 1); }, "VGA Art");
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(kItems[4][i - 1]);
+    if (i > 1) p.keys("Down");
+    p.expect([&](const Screen& s) { return menu_screen(p, s, 5, i); }, "the item");
+    p.keys(i % 2 ? "Enter" : "Space");
+    p.expect([&](const Screen& s) { return picture(p, s, kPictures[i - 1].first, kPictures[i - 1].second); },
+             "the picture, by key");
+    p.keys(i == 4 ? "Up" : "x");  // an extended key too: the reader gets its second code and ignores it
+    p.expect([&](const Screen& s) { return p.viewer().empty() ? menu_screen(p, s, 5, i) : "viewer still runs"; },
+             "a key ends the picture");
+  }
+  // By mouse: the pointer highlights the item, a press in the box runs it; the release that
+  // follows reaches the viewer and leaves the picture up; the next click ends it.
+  for (int i = 4; i >= 1; --i) {
+    SCOPED_TRACE(kItems[4][i - 1]);
+    const int row = item_row(5, i);
+    p.motion(item_column(5, i) + 1, row);
+    p.expect([&](const Screen& s) { return menu_screen(p, s, 5, i); }, "the pointer on the item");
+    p.press(item_column(5, i) + 1, row);
+    p.expect([&](const Screen& s) { return picture(p, s, kPictures[i - 1].first, kPictures[i - 1].second); },
+             "the picture, by click");
+    p.release(item_column(5, i) + 1, row);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(picture_of(p, kPictures[i - 1].first, kPictures[i - 1].second), "") << "the release ended it";
+    p.press(10, 10);
+    p.expect([&](const Screen&) { return p.viewer().empty() ? "" : "viewer still runs"; }, "a click ends the picture");
+    p.release(10, 10);
+    p.expect([&](const Screen& s) { return menu_screen(p, s, 5, i); }, "back at the item");
+  }
+  p.park();
+  p.keys("Escape");
+  finish(p, 5, By::click);
+}
+
+INSTANTIATE_TEST_SUITE_P(Issue, Pictures, ::testing::ValuesIn(kGeometries),
+                         [](const auto& info) { return geometry_name(info.param); });
+
+// ---- the mouse on the bar, on items, in an article ----
+
+class Mouse : public ::testing::TestWithParam<Geometry> {};
+
+TEST_P(Mouse, BarItemsAndScrollBar) {
+  Pane p(GetParam());
+  start(p);
+  // Each title opens its menu; a click between titles or on the open menu's own title does not.
+  for (int m : {2, 3, 4, 5, 6, 1}) {
+    const int x = kTitleColumn[m - 1] + static_cast<int>(std::string(kTitles[m - 1]).size()) - 1;
+    p.press(x, 3);
+    p.release(x, 3);
+    p.expect([&](const Screen& s) { return menu_screen(p, s, m, 1); }, std::string("a click on ") + kTitles[m - 1]);
+  }
+  p.keys("Down");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 1, 2); }, "Down");
+  for (int x : {11, 5, 31, 80}) {  // between titles, the own title, between, past the last
+    p.press(x, 3);
+    p.release(x, 3);
+  }
+  p.keys("Down");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 1, 3); }, "clicks that change nothing, then Down");
+  // The pointer highlights the item whose row it reaches, from the frame columns too; on a blank
+  // row or the bar it changes nothing.
+  const Box notes = box_of(1);
+  for (auto [x, item] : {std::pair{40, 1}, {notes.x2, 4}, {notes.x1, 2}, {45, 3}}) {
+    p.motion(x, item_row(1, item));
+    p.expect([&](const Screen& s) { return menu_screen(p, s, 1, item); }, "the pointer on item " + std::to_string(item));
+  }
+  p.motion(40, item_row(1, 3) + 1);
+  p.motion(20, 3);
+  p.keys("Up");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 1, 2); }, "a blank row and the bar change nothing");
+
+  // Programming: point at Coding ZIB, press on a blank row of the box: the highlighted item runs.
+  p.press(kTitleColumn[2], 3);
+  p.release(kTitleColumn[2], 3);
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 3, 1); }, "Programming");
+  p.motion(40, item_row(3, 2));
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 3, 2); }, "Coding ZIB under the pointer");
+  const Article a = read_article(data_file(), record_of(3, 2));
+  const int last = a.lastline();
+  ASSERT_GT(last, 80) << "Coding ZIB is long enough to scroll by page and drag";
+  p.press(40, item_row(3, 2) - 1);
+  p.release(40, item_row(3, 2) - 1);
+  p.expect([&](const Screen& s) { return article_at(p, s, a, 17); }, "Coding ZIB opened by a click");
+
+  // The arrows and the track act while the button is held (a line per pass on an arrow, a page
+  // per pass and a pause of 100 ms on the track): each press is held until the view has moved.
+  // A press and release that both fall into a pause are never seen, as with a polled driver.
+  const auto hold = [&](int x, int y, const std::function<bool(int)>& want, const std::string& what) {
+    p.press(x, y);
+    settle(p, a, want, what);
+    p.release(x, y);
+    return settle(p, a, want, what + ", released");
+  };
+  const int down = hold(79, 23, [](int l) { return l > 17; }, "the down arrow");
+  hold(79, 5, [&](int l) { return l < down; }, "the up arrow");
+  p.keys("Home");
+  p.expect([&](const Screen& s) { return article_at(p, s, a, 17); }, "Home");
+  const int paged =
+      hold(79, 20, [&](int l) { return l > 17 && ((l - 17) % 16 == 0 || l == last); }, "the track below the thumb");
+  hold(79, 6, [&](int l) { return l < paged && (l == 17 || (paged - l) % 16 == 0); }, "the track above the thumb");
+  // Dragging the thumb: the percentage follows the pointer's row.
+  p.keys("Home");
+  p.expect([&](const Screen& s) { return article_at(p, s, a, 17); }, "Home");
+  p.press(79, 6);
+  // Nothing shows that the drag has begun; the reader must see the press on the thumb before
+  // the pointer moves, or it is a press on the track.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (int row : {14, 7, 22, 10}) {
+    p.motion(79, row, 0);
+    int percent = row * 100 / 16 - 37, line = std::clamp(percent * last / 100, 17, last);
+    if (line == 17) percent = 0;
+    p.expect([&](const Screen& s) { return article_view(p, s, a, line, percent); }, "dragged to row " + std::to_string(row));
+  }
+  p.motion(60, 10, 0);  // the column does not matter while dragging
+  p.motion(60, 18, 0);
+  const int line18 = std::clamp((18 * 100 / 16 - 37) * last / 100, 17, last);
+  p.expect([&](const Screen& s) { return article_view(p, s, a, line18, 18 * 100 / 16 - 37); }, "dragged along column 60");
+  p.release(60, 18);
+  // Clicks beside the scroll bar do nothing; a key after them shows where the view stands.
+  for (auto [x, y] : {std::pair{79, 4}, {79, 24}, {78, 12}, {40, 12}, {80, 12}}) {
+    p.press(x, y);
+    p.release(x, y);
+  }
+  p.keys("Down");
+  p.expect([&](const Screen& s) { return article_at(p, s, a, line18 + 1); }, "clicks beside the bar, then Down");
+  // The right button leaves, outside the menu box so that the held button opens nothing.
+  p.press(10, 20, 2);
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 3, 2); }, "the right button leaves the article");
+  p.release(10, 20, 2);
+  // A click in the QUIT box ends the reader.
+  p.press(kTitleColumn[5], 3);
+  p.release(kTitleColumn[5], 3);
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 6, 1); }, "QUIT");
+  p.motion(40, item_row(6, 4));
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 6, 4); }, "Bye under the pointer");
+  p.press(40, item_row(6, 4));
+  p.release(40, item_row(6, 4));
+  finish(p, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Issue, Mouse, ::testing::ValuesIn(kGeometries),
+                         [](const auto& info) { return geometry_name(info.param); });
+
+// ---- every way out ----
+
+struct Exit {
+  int item;  // 0: Escape; 1-5: that item of QUIT
+  By by;     // keys, or the pointer and a click
+};
+class Exits : public ::testing::TestWithParam<std::tuple<Geometry, Exit>> {};
+
+TEST_P(Exits, ClosingPictureAndTheShellBack) {
+  const auto [g, exit] = GetParam();
+  Pane p(g);
+  start(p, exit.item % 2 ? By::click : By::key);
+  if (exit.item == 0) {
+    p.keys("Right Right Escape");
+    finish(p, 3, By::click);
+    return;
+  }
+  p.keys("Left");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 6, 1); }, "QUIT");
+  if (exit.by == By::key) {
+    // Down to the item, except the last, which Up reaches from item 1.
+    std::string k = exit.item == 5 ? "Up" : "";
+    for (int i = 1; i < exit.item && exit.item < 5; ++i) k += " Down";
+    if (!k.empty()) p.keys(k);
+    p.expect([&](const Screen& s) { return menu_screen(p, s, 6, exit.item); }, "the item");
+    p.keys(exit.item % 2 ? "Enter" : "Space");
+  } else {
+    p.motion(38, item_row(6, exit.item));
+    p.expect([&](const Screen& s) { return menu_screen(p, s, 6, exit.item); }, "the item under the pointer");
+    p.press(38, item_row(6, exit.item));
+    p.release(38, item_row(6, exit.item));
+  }
+  finish(p, 6, exit.item % 2 ? By::key : By::click);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Issue, Exits,
+    ::testing::Combine(::testing::ValuesIn(kGeometries),
+                       ::testing::Values(Exit{0, By::key}, Exit{1, By::key}, Exit{2, By::click}, Exit{3, By::key},
+                                         Exit{4, By::click}, Exit{5, By::key})),
+    [](const auto& info) {
+      const Exit e = std::get<1>(info.param);
+      return geometry_name(std::get<0>(info.param)) + "_" +
+             (e.item ? kItems[5][e.item - 1] + (e.by == By::key ? "ByKey" : "ByClick") : std::string("Escape"));
+    });
+
+// ---- missing files ----
+
+// The messages go to standard output at the cursor and wrap at column 80 like any text there.
+std::string shows(const Pane& p, const Screen& s, const std::string& text) {
+  std::string all;
+  for (int y = 1; y <= 25; ++y) all += p.pc_text(s, 1, y, 80);
+  return all.find(text) != std::string::npos ? "" : "no '" + text + "' on the screen";
+}
+
+const char* const kNoViewer = "ERROR: ZIB2.DAT or ZIB3.DAT does not exist, or not enough memory!";
+const char* const kNoData = "ERROR: ZIB1.DAT data file not found!";
+
+TEST(Missing, DataFile) {
+  Pane p({80, 25}, {{"ZIB1.DAT"}});
+  start(p);
+  EXPECT_EQ(p.pc_text(p.screen(), 1, 1, 36), kNoData);
+  // An article reads as empty: one blank line at 100 %, blank title and author.
+  p.keys("Right Enter");
+  Article empty;
+  empty.title.fill(' ');
+  empty.author.fill(' ');
+  empty.lines.resize(1);
+  empty.lines[0].fill(' ');
+  p.expect([&](const Screen& s) { return article_view(p, s, empty, 1, 100); }, "the empty article");
+  p.expect([&](const Screen& s) { return shows(p, s, kNoData); }, "the message");
+  p.keys("End Home Down NPage Escape");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 2, 1); }, "back at the menu");
+  p.keys("Escape");
+  finish(p, 2);
+}
+
+TEST(Missing, SecondViewer) {
+  Pane p({80, 25}, {{"ZIB3.DAT"}});
+  start(p);
+  p.keys("Left Left Enter");
+  p.expect([&](const Screen& s) { return picture(p, s, "ZIB2.DAT", "3"); }, "Warped Reality still shows");
+  p.keys("Space");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 5, 1); }, "back at the menu");
+  for (int i = 2; i <= 4; ++i) {
+    p.keys("Down Enter");
+    p.expect([&](const Screen& s) { return shows(p, s, kNoViewer); }, "the message for item " + std::to_string(i));
+    p.expect([&](const Screen& s) { return shows(p, s, "press any key to continue"); }, "the prompt");
+    p.keys("Home");  // an extended key: one code ends the wait, the other reaches the menu and does nothing
+    p.expect([&](const Screen& s) { return menu_screen(p, s, 5, i); }, "back at the item");
+  }
+  p.keys("Escape");
+  finish(p, 5);
+}
+
+TEST(Missing, BothViewers) {
+  Pane p({80, 25}, {{"ZIB2.DAT", "ZIB3.DAT"}});
+  p.expect([&](const Screen& s) { return shows(p, s, kNoViewer); }, "the message instead of the opening picture");
+  p.expect([&](const Screen& s) { return shows(p, s, "press any key to continue"); }, "the prompt");
+  p.keys("Enter");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 1, 1); }, "the main menu");
+  p.keys("Left Left Enter");
+  p.expect([&](const Screen& s) { return shows(p, s, kNoViewer); }, "the message for Warped Reality");
+  p.keys("Space");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 5, 1); }, "back at the menu");
+  p.keys("Escape");
+  p.expect([&](const Screen& s) { return shows(p, s, kNoViewer); }, "the message instead of the closing picture");
+  p.keys("Space");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!p.ended()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), end) << "the reader did not end";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(p.status(), "0");
+  const Screen s = p.screen();
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(s.text(1, r + 1, static_cast<int>(kShellLines[r].size())), kShellLines[r]);
+  EXPECT_EQ(p.modes(), "alt=0 mouse=0000 cursor=1");
+}
+
+// ---- a terminal that changes size ----
+
+const char* const kTooSmall = "Please make this terminal at least 80x25";
+
+TEST(Resize, TooSmallThenGrows) {
+  Pane p({70, 20});
+  p.expect([&](const Screen& s) { return s.text(1, 1, 40) == kTooSmall ? "" : "no notice"; }, "the notice");
+  p.expect([&](const Screen&) { return picture_of(p, "ZIB2.DAT", "1"); }, "the opening picture's viewer runs");
+  p.resize({80, 25});
+  p.expect([&](const Screen& s) { return picture(p, s, "ZIB2.DAT", "1"); }, "the picture once the terminal grew");
+  p.keys("Space");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 1, 1); }, "the main menu");
+  p.resize({79, 25});
+  p.expect([&](const Screen& s) { return s.text(1, 1, 40) == kTooSmall ? "" : "no notice"; }, "one column short");
+  p.keys("Right");  // the reader goes on while it cannot be seen
+  p.resize({100, 30});
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 2, 1); }, "Software Reviews at 100x30");
+  p.keys("Escape");
+  finish(p, 2);
+}
+
+TEST(Resize, InTheMiddleOfAnArticle) {
+  Pane p({80, 25});
+  start(p);
+  p.keys("Right Right Down Enter");
+  const Article a = read_article(data_file(), record_of(3, 2));
+  p.expect([&](const Screen& s) { return article_at(p, s, a, 17); }, "Coding ZIB");
+  p.keys("NPage NPage");
+  p.expect([&](const Screen& s) { return article_at(p, s, a, 49); }, "two pages down");
+  p.resize({120, 40});
+  p.expect([&](const Screen& s) { return article_at(p, s, a, 49); }, "the same place at 120x40");
+  p.keys("Down");
+  p.expect([&](const Screen& s) { return article_at(p, s, a, 50); }, "Down at 120x40");
+  p.press(79, 23);  // the mouse at the new place
+  settle(p, a, [](int l) { return l > 50; }, "the down arrow at 120x40");
+  p.release(79, 23);
+  const int line = settle(p, a, [](int l) { return l > 50; }, "the down arrow released");
+  p.resize({80, 25});
+  p.expect([&](const Screen& s) { return article_at(p, s, a, line); }, "back at 80x25");
+  p.keys("End");
+  p.expect([&](const Screen& s) { return article_view(p, s, a, a.lastline(), 100); }, "End");
+  p.keys("Escape");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 3, 2); }, "the menu");
+  p.keys("Escape");
+  finish(p, 3);
+}
 
 }  // namespace
 }  // namespace issue_e2e
