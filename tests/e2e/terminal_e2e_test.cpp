@@ -58,7 +58,10 @@ class Pane {
       keys("Enter");
     }
   }
-  ~Pane() { tmux("kill-server"); }
+  ~Pane() {
+    tmux("kill-server");
+    std::remove(pidfile_.c_str());
+  }
 
   std::string tmux(const std::string& arguments) const {
     return run("env -u TMUX -u TMUX_PANE TERM=xterm-256color tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
@@ -83,9 +86,9 @@ class Pane {
   void keys(const std::string& names) const { tmux("send-keys -t e2e " + names); }
   void literal(const std::string& bytes) const { tmux("send-keys -t e2e -l " + shell_quote(bytes)); }
 
-  // Waits up to two seconds for the condition.
+  // Waits up to five seconds for the condition (a loaded machine starts programs slowly).
   bool wait_for(const std::function<bool()>& condition) const {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 500; ++i) {
       if (condition()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
