@@ -303,6 +303,21 @@ TEST(TextPresenter, CursorShownOnlyWhereTheProgramShowsIt) {
   EXPECT_EQ(out, "\x1b[?25l");
 }
 
+TEST(TextPresenter, SoftBlinkHidesBlinkingCharactersEveryOtherHalf) {
+  TextFrame f = blank_frame();
+  put(f, 1, 1, "E", 0x8C);  // blinking light red on black
+  put(f, 2, 1, "x", 0x1F);
+  TextFrame on = f, off = f;
+  EXPECT_TRUE(apply_soft_blink(on, true));
+  EXPECT_TRUE(apply_soft_blink(off, false));
+  EXPECT_EQ(on.cells[0], 0x0C00 | 'E') << "shown, without asking the terminal to blink";
+  EXPECT_EQ(off.cells[0], 0x0C00 | ' ') << "only the background";
+  EXPECT_EQ(off.cells[1], 0x1F00 | 'x');
+  TextFrame plain = blank_frame();
+  EXPECT_FALSE(apply_soft_blink(plain, false));
+  EXPECT_EQ(plain.cells[0], 0x0720);
+}
+
 TEST(TextPresenter, ColoursPerMode) {
   struct Case {
     ColorMode mode;

@@ -86,6 +86,16 @@ void background(ColorMode mode, int bg, std::string& out) {
 int vga_xterm_index(int vga) { return kXtermIndex[vga & 15]; }
 uint32_t vga_rgb(int vga) { return kVgaRgb[vga & 15]; }
 
+bool apply_soft_blink(TextFrame& frame, bool visible) {
+  bool any = false;
+  for (uint16_t& cell : frame.cells) {
+    if (!(cell & 0x8000)) continue;
+    any = true;
+    cell = static_cast<uint16_t>(visible ? cell & 0x7FFF : (cell & 0x7F00) | ' ');
+  }
+  return any;
+}
+
 void TextPresenter::set_size(int columns, int rows) {
   if (columns == columns_ && rows == rows_) return;
   columns_ = columns;

@@ -42,6 +42,12 @@ struct TextFrame {
   bool cursor_visible = false;
 };
 
+// Soft blink, for terminals that ignore SGR 5: blinking cells (attribute bit 7) show their
+// character in the visible half of the cycle and only their background in the other, with
+// the blink bit cleared so the terminal's own blink is not asked for. Returns true when the
+// frame has blinking cells.
+bool apply_soft_blink(TextFrame& frame, bool visible);
+
 class TextPresenter {
  public:
   explicit TextPresenter(ColorMode colors) : colors_(colors) { invalidate(); }

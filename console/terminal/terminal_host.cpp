@@ -243,6 +243,12 @@ class TerminalHost final : public Host {
   std::string out_;     // one frame, sent with one write
   std::vector<InputEvent> events_;
   static constexpr unsigned long kPollingSlackNs = 1000000;
+  // Soft blink (ZIB_BLINK=soft): the VGA's rate, about 1.9 Hz, so each half lasts 267 ms.
+  static constexpr int64_t kBlinkHalfUs = 267000;
+  bool soft_blink_ = false;
+  bool blinking_ = false;       // the screen shown has blinking cells
+  bool blink_visible_ = true;   // the half of the cycle shown
+  int64_t blink_next_us_ = 0;   // when the other half is due
   bool slack_for_polling_ = false;  // the timer slack is kPollingSlackNs
 };
 
@@ -383,6 +389,7 @@ void TerminalHost::attach(Machine& machine) {
   machine_ = &machine;
   hosted_ = env_is(kHostedVariable, "1");
   mouse_ = !env_set("ZIB_NOMOUSE");
+  soft_blink_ = env_is("ZIB_BLINK", "soft");
   in_fd_ = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
   out_fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   tcgetattr(in_fd_, &original_);
@@ -466,6 +473,7 @@ void TerminalHost::present() {
   const Video& video = machine_->video;
   out_.clear();
   if (video.mode == 0x13) {
+    blinking_ = false;
     if (shown_mode_ != 0x13) text_.invalidate();
     pictures_->render(video.frame, video.dac, columns_, rows_, cell_width_, cell_height_, out_);
     shown_mode_ = 0x13;
@@ -480,6 +488,7 @@ void TerminalHost::present() {
     frame.cursor_x = video.cursor_x;
     frame.cursor_y = video.cursor_y;
     frame.cursor_visible = video.cursor_visible;
+    if (soft_blink_) blinking_ = apply_soft_blink(frame, blink_visible_);
     // The mouse's text cursor, the driver's way: cell AND screen mask XOR cursor mask.
     int column = 0, row = 0;
     if (machine_->mouse_cursor_cell(column, row) && column >= 1 && column <= kColumns && row >= 1 &&
@@ -530,7 +539,13 @@ void TerminalHost::pump(int64_t deadline_us) {
       deliver(events_);
       return;
     }
+    if (blinking_ && shown_mode_ == 3 && now >= blink_next_us_) {
+      blink_visible_ = !blink_visible_;
+      blink_next_us_ = now + kBlinkHalfUs;
+      present();
+    }
     int64_t wait = std::max<int64_t>(deadline_us - now, 0);
+    if (blinking_) wait = std::min(wait, std::max<int64_t>(blink_next_us_ - now, 0));
     const int64_t escape = decoder_.deadline_us();
     if (escape >= 0) wait = std::min(wait, std::max<int64_t>(escape - now, 0));
     const timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
