@@ -314,7 +314,7 @@ void TerminalHost::take_terminal() {
   // ECHO: keys are not echoed. ICANON: bytes arrive at once, not by line. IEXTEN: Ctrl+V is a
   // key. ISIG: Ctrl+C, Ctrl+Z and Ctrl+\ are keys (3, 26, 28), as under DOS.
   raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-  // VMIN 0, VTIME 0: read() returns at once with what is there; waiting is done with poll().
+  // VMIN 0, VTIME 0: read() returns at once with what is there; waiting is done with epoll.
   raw_.c_cc[VMIN] = 0;
   raw_.c_cc[VTIME] = 0;
   tcsetattr(in_fd_, TCSADRAIN, &raw_);
