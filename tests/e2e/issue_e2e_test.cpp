@@ -190,6 +190,23 @@ int known_column(const Pane& p, const Screen& s, int row) {
 
 enum class By { key, click };
 
+// A click that is held until its effect shows. The reader polls the button state, as programs
+// did with the mouse driver, so a press and its release that reach it in one read (when it is
+// busy in a pause, or the machine is loaded) are never seen.
+void click(Pane& p, int x, int y, const std::function<std::string(const Screen&)>& effect, const std::string& what,
+           int button = 0) {
+  p.press(x, y, button);
+  p.expect(effect, what);
+  p.release(x, y, button);
+}
+// A click that should change nothing: held long enough to be seen.
+void idle_click(Pane& p, int x, int y) {
+  p.press(x, y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  p.release(x, y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
 // From the shell to the main menu: the shell's lines wiped off to the right, the opening picture,
 // then the main screen with Notes open.
 void start(Pane& p, By dismiss = By::key) {
@@ -419,16 +436,11 @@ TEST_P(Mouse, BarItemsAndScrollBar) {
   // Each title opens its menu; a click between titles or on the open menu's own title does not.
   for (int m : {2, 3, 4, 5, 6, 1}) {
     const int x = kTitleColumn[m - 1] + static_cast<int>(std::string(kTitles[m - 1]).size()) - 1;
-    p.press(x, 3);
-    p.release(x, 3);
-    p.expect([&](const Screen& s) { return menu_screen(p, s, m, 1); }, std::string("a click on ") + kTitles[m - 1]);
+    click(p, x, 3, [&](const Screen& s) { return menu_screen(p, s, m, 1); }, std::string("a click on ") + kTitles[m - 1]);
   }
   p.keys("Down");
   p.expect([&](const Screen& s) { return menu_screen(p, s, 1, 2); }, "Down");
-  for (int x : {11, 5, 31, 80}) {  // between titles, the own title, between, past the last
-    p.press(x, 3);
-    p.release(x, 3);
-  }
+  for (int x : {11, 5, 31, 80}) idle_click(p, x, 3);  // between titles, the own title, between, past the last
   p.keys("Down");
   p.expect([&](const Screen& s) { return menu_screen(p, s, 1, 3); }, "clicks that change nothing, then Down");
   // The pointer highlights the item whose row it reaches, from the frame columns too; on a blank
@@ -444,17 +456,14 @@ TEST_P(Mouse, BarItemsAndScrollBar) {
   p.expect([&](const Screen& s) { return menu_screen(p, s, 1, 2); }, "a blank row and the bar change nothing");
 
   // Programming: point at Coding ZIB, press on a blank row of the box: the highlighted item runs.
-  p.press(kTitleColumn[2], 3);
-  p.release(kTitleColumn[2], 3);
-  p.expect([&](const Screen& s) { return menu_screen(p, s, 3, 1); }, "Programming");
+  click(p, kTitleColumn[2], 3, [&](const Screen& s) { return menu_screen(p, s, 3, 1); }, "Programming");
   p.motion(40, item_row(3, 2));
   p.expect([&](const Screen& s) { return menu_screen(p, s, 3, 2); }, "Coding ZIB under the pointer");
   const Article a = read_article(data_file(), record_of(3, 2));
   const int last = a.lastline();
   ASSERT_GT(last, 80) << "Coding ZIB is long enough to scroll by page and drag";
-  p.press(40, item_row(3, 2) - 1);
-  p.release(40, item_row(3, 2) - 1);
-  p.expect([&](const Screen& s) { return article_at(p, s, a, 17); }, "Coding ZIB opened by a click");
+  click(p, 40, item_row(3, 2) - 1, [&](const Screen& s) { return article_at(p, s, a, 17); },
+        "Coding ZIB opened by a click");
 
   // The arrows and the track act while the button is held (a line per pass on an arrow, a page
   // per pass and a pause of 100 ms on the track): each press is held until the view has moved.
@@ -491,24 +500,17 @@ TEST_P(Mouse, BarItemsAndScrollBar) {
   p.expect([&](const Screen& s) { return article_view(p, s, a, line18, 18 * 100 / 16 - 37); }, "dragged along column 60");
   p.release(60, 18);
   // Clicks beside the scroll bar do nothing; a key after them shows where the view stands.
-  for (auto [x, y] : {std::pair{79, 4}, {79, 24}, {78, 12}, {40, 12}, {80, 12}}) {
-    p.press(x, y);
-    p.release(x, y);
-  }
+  for (auto [x, y] : {std::pair{79, 4}, {79, 24}, {78, 12}, {40, 12}, {80, 12}}) idle_click(p, x, y);
   p.keys("Down");
   p.expect([&](const Screen& s) { return article_at(p, s, a, line18 + 1); }, "clicks beside the bar, then Down");
   // The right button leaves, outside the menu box so that the held button opens nothing.
-  p.press(10, 20, 2);
-  p.expect([&](const Screen& s) { return menu_screen(p, s, 3, 2); }, "the right button leaves the article");
-  p.release(10, 20, 2);
+  click(p, 10, 20, [&](const Screen& s) { return menu_screen(p, s, 3, 2); }, "the right button leaves the article", 2);
   // A click in the QUIT box ends the reader.
-  p.press(kTitleColumn[5], 3);
-  p.release(kTitleColumn[5], 3);
-  p.expect([&](const Screen& s) { return menu_screen(p, s, 6, 1); }, "QUIT");
+  click(p, kTitleColumn[5], 3, [&](const Screen& s) { return menu_screen(p, s, 6, 1); }, "QUIT");
   p.motion(40, item_row(6, 4));
   p.expect([&](const Screen& s) { return menu_screen(p, s, 6, 4); }, "Bye under the pointer");
-  p.press(40, item_row(6, 4));
-  p.release(40, item_row(6, 4));
+  click(p, 40, item_row(6, 4), [&](const Screen& s) { return menu_screen(p, s, 6, 4).empty() ? "menu still up" : ""; },
+        "a click on Bye");
   finish(p, 6);
 }
 
@@ -544,8 +546,8 @@ TEST_P(Exits, ClosingPictureAndTheShellBack) {
   } else {
     p.motion(38, item_row(6, exit.item));
     p.expect([&](const Screen& s) { return menu_screen(p, s, 6, exit.item); }, "the item under the pointer");
-    p.press(38, item_row(6, exit.item));
-    p.release(38, item_row(6, exit.item));
+    click(p, 38, item_row(6, exit.item),
+          [&](const Screen& s) { return menu_screen(p, s, 6, exit.item).empty() ? "menu still up" : ""; }, "the click");
   }
   finish(p, 6, exit.item % 2 ? By::key : By::click);
 }
