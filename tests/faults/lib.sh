@@ -134,6 +134,15 @@ ft_wait_screen() {
   done
 }
 
+# ft_wait_no_screen REGEX: until the pane no longer matches.
+ft_wait_no_screen() {
+  local end=$((SECONDS + FT_TIMEOUT))
+  while ft_screen | grep -qE -- "$1"; do
+    [ $SECONDS -lt $end ] || ft_fail "screen still shows /$1/"
+    sleep 0.03
+  done
+}
+
 # The reader's screens, told apart by what the reader itself draws (not the data file): the
 # menu bar on row 3, and the article viewer's scroll bar in column 79.
 FT_BAR='Notes.*Software Reviews.*Programming.*Art Talk.*VGA Art.*QUIT'
