@@ -44,6 +44,9 @@ namespace {
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 constexpr const char* kHostedVariable = "ZIB_HOSTED";
+// The mouse hardware as the parent last saw it ("column,row,buttons" in PC cells), so a child
+// knows a button that was already held when it started: the press happened in the parent.
+constexpr const char* kMouseVariable = "ZIB_MOUSE";
 
 // What a signal handler needs to give the terminal back: plain data, set up at attach, used
 // only with write() and tcsetattr(), which are safe in a handler. One terminal per process.
@@ -218,6 +221,7 @@ class TerminalHost final : public Host {
   bool has_mouse() override { return mouse_; }
   void bell() override;
   int run_child(const std::string& path, const std::vector<std::string>& argv) override;
+  void inherit_mouse();
 
  private:
   void write_all(const std::string& bytes);
@@ -448,11 +452,25 @@ void TerminalHost::attach(Machine& machine) {
   read_size();
   text_.invalidate();
   shown_mode_ = 3;
+  if (hosted_) inherit_mouse();
   if (!typeahead.empty()) {
     events_.clear();
     decoder_.feed(typeahead, now_us(), events_);
     deliver(events_);
   }
+}
+
+// A hosted child starts with the pointer where the parent had it and with the buttons the
+// parent saw held: those were pressed before the child ran, so they count as no new press.
+void TerminalHost::inherit_mouse() {
+  const char* state = std::getenv(kMouseVariable);
+  int column = 0, row = 0;
+  unsigned buttons = 0;
+  if (!state || std::sscanf(state, "%d,%d,%u", &column, &row, &buttons) != 3) return;
+  MouseDriverState& d = machine_->mouse;
+  d.x = (std::clamp(column, 1, kColumns) - 1) * 8;
+  d.y = (std::clamp(row, 1, kRows) - 1) * 8;
+  d.buttons = buttons & 0x7;
 }
 
 void TerminalHost::detach() {
@@ -596,7 +614,13 @@ int TerminalHost::run_child(const std::string& path, const std::vector<std::stri
   tcsetattr(in_fd_, TCSADRAIN, &original_);
   decoder_.reset();
   g_child_running = 1;
-  const int status = start_and_wait(path, argv, {std::string(kHostedVariable) + "=1"});
+  const MouseDriverState& mouse = machine_->mouse;
+  const std::string mouse_state = std::string(kMouseVariable) + "=" +
+                                  std::to_string(mouse.x / 8 + 1) + "," +
+                                  std::to_string(mouse.y / 8 + 1) + "," +
+                                  std::to_string(mouse.buttons);
+  const int status =
+      start_and_wait(path, argv, {std::string(kHostedVariable) + "=1", mouse_state});
   g_child_running = 0;
   // Take back: raw mode, mouse on, and whatever the child left is repainted in full.
   take_terminal();
