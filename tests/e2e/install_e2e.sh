@@ -22,7 +22,7 @@ done
 
 help=$("$work/prefix/bin/zib" --help) || fail "zib --help failed"
 for want in "Usage: zib" "Left/Right" "Up/Down" "Enter, Space" "Escape" "PgUp/PgDn" "Home/End" \
-            "right button" "ZIB_NOMOUSE" "ZIB_PICTURES"; do
+            "right button" "ZIB_NOMOUSE" "ZIB_PICTURES" "ZIB_BLINK"; do
   grep -qF -- "$want" <<<"$help" || fail "zib --help does not mention '$want'"
 done
 
