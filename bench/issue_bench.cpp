@@ -320,6 +320,7 @@ int main(int argc, char** argv) {
 
   // Every article with room for 10 or more steps of less's 24-line window: line steps from the top.
   struct Stepped {
+    int record;
     std::vector<std::string> lines;
     int steps;
     Steps reader;
@@ -341,7 +342,7 @@ int main(int argc, char** argv) {
       reader.key("Enter");
       reader.drain(100, 3000);
       if (steps >= 10) {
-        Stepped s{lines, steps, {}};
+        Stepped s{record, lines, steps, {}};
         for (int k = 0; k < steps; ++k) {
           reader.key("Down");
           const Burst b = reader.drain(30, 1000);
@@ -408,8 +409,8 @@ int main(int argc, char** argv) {
     less.key("q");
     less.wait();
     if (per_line)
-      std::printf("%-6s %3zu lines %2d steps: reader %6.1f bytes, less %6.1f bytes per step\n",
-                  s.lines.empty() ? "" : "", s.lines.size(), s.steps, s.reader.mean_bytes(), mine.mean_bytes());
+      std::printf("record %2d, %3zu lines, %2d steps: reader %6.1f bytes, less %6.1f bytes per step\n", s.record,
+                  s.lines.size(), s.steps, s.reader.mean_bytes(), mine.mean_bytes());
   }
   fs::remove_all(tmp);
 
