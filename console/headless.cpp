@@ -80,20 +80,22 @@ class HeadlessHost final : public Host {
     const bool poll = !m.delaying;
     bool delivered = impl_.deliver();
     if (deadline_us <= impl_.now_us) return;  // only a look at what waits
+    // A key that waits for room in a full BIOS buffer holds up the whole script: a program that
+    // polls without reading keys (a mouse drag) is then as stuck as one with no script left.
+    auto stuck = [&] {
+      return impl_.script.empty() || (impl_.script.front().is_key &&
+                                      m.keyboard.size() >= Machine::kKeyboardSize);
+    };
     if (!delivered) {
       // Time runs to the next event or the deadline, whichever comes first.
       int64_t until = deadline_us;
-      const bool blocked = !impl_.script.empty() && impl_.script.front().is_key &&
-                           m.keyboard.size() >= Machine::kKeyboardSize;
-      if (!impl_.script.empty() && !blocked)
-        until = std::min(until, std::max(impl_.script.front().at_us, impl_.now_us));
-      if (poll && impl_.script.empty()) impl_.idle_us += until - impl_.now_us;
+      if (!stuck()) until = std::min(until, std::max(impl_.script.front().at_us, impl_.now_us));
+      if (poll && stuck()) impl_.idle_us += until - impl_.now_us;
       impl_.now_us = until;
       delivered = impl_.deliver();
     }
     if (impl_.tick) impl_.tick();
-    if (poll && !delivered && impl_.script.empty() &&
-        impl_.idle_us > impl_.options.idle_limit_ms * 1000)
+    if (poll && !delivered && stuck() && impl_.idle_us > impl_.options.idle_limit_ms * 1000)
       throw ScriptExhausted();
   }
 

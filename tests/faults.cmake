@@ -10,3 +10,8 @@ if(ZIB_TMUX AND TARGET ZIBMAIN AND TARGET ZIB2 AND TARGET ZIB3)
     set_tests_properties(faults_${name} PROPERTIES LABELS e2e TIMEOUT 400)
   endforeach()
 endif()
+
+# Unit tests of faults the fuzzers found in the platform layer.
+if(TARGET zibconsole)
+  zib_test(faults_headless_test faults/headless_script_test.cpp LIBS zibconsole)
+endif()
