@@ -106,7 +106,8 @@ ft_pid() {
 ft_viewer_pid() {
   local reader=$1 end=$((SECONDS + FT_TIMEOUT)) pid
   while :; do
-    pid=$(pgrep -P "$reader" | head -n1 || true)
+    # Only the viewer: the reader also runs short-lived helpers (tmux, to read the pane).
+    pid=$(pgrep -P "$reader" '^ZIB[23]\.DAT$' | head -n1 || true)
     [ -n "$pid" ] && { echo "$pid"; return; }
     [ $SECONDS -lt $end ] || ft_fail "no viewer started by $reader"
     sleep 0.02
