@@ -191,11 +191,9 @@ std::string Pane::tmux(const std::string& arguments) const {
   return run("env -u TMUX -u TMUX_PANE tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
 }
 
+// One tmux call: the pane's size is the one it was given (resize() keeps it up to date).
 Screen Pane::screen() const {
-  const std::string size = tmux("display -p -t t '#{pane_width} #{pane_height}'");
-  int w = geometry_.width, h = geometry_.height;
-  std::sscanf(size.c_str(), "%d %d", &w, &h);
-  return Screen(w, h, tmux("capture-pane -p -e -N -t t"));
+  return Screen(geometry_.width, geometry_.height, tmux("capture-pane -p -e -N -t t"));
 }
 
 void Pane::keys(const std::string& names) const { tmux("send-keys -t t " + names); }

@@ -178,13 +178,13 @@ std::string picture_of(const Pane& p, const std::string& file, const std::string
   return "";
 }
 
+// The screen first: it costs one tmux call, the viewer's process several.
 std::string picture(const Pane& p, const Screen& s, const std::string& file, const std::string& number) {
-  if (auto e = picture_of(p, file, number); !e.empty()) return e;
   if (s.picture_cells() < 1000) return "only " + std::to_string(s.picture_cells()) + " cells of picture";
-  return "";
+  return picture_of(p, file, number);
 }
 
-// Where the shell's first line stands in PC row r ("" when it is not there).
+// The PC column where the shell's text starts in row r, 0 when it is not there.
 int known_column(const Pane& p, const Screen& s, int row) {
   const std::string line = p.pc_text(s, 1, row, 80);
   const size_t at = line.find("KNOWN");
@@ -237,14 +237,17 @@ void start(Pane& p, By dismiss = By::key) {
 // From the exit on: the screen scrolled away, the closing picture, the shell's screen wiped back
 // in, status 0, the terminal as the shell had it.
 void finish(Pane& p, int menu, By dismiss = By::key) {
-  const std::string& first = kItems[menu - 1][0];
   bool scrolled = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     const Screen s = p.screen();
     if (picture(p, s, "ZIB2.DAT", "2").empty()) break;
-    for (int y = 1; y < item_row(menu, 1); ++y)
-      scrolled |= p.pc_text(s, item_column(menu, 1), y, static_cast<int>(first.size())) == first;
+    // Any item of the open menu seen above its own row.
+    for (int i = 1; i <= static_cast<int>(kItems[menu - 1].size()); ++i) {
+      const std::string& item = kItems[menu - 1][i - 1];
+      for (int y = 1; y < item_row(menu, i); ++y)
+        scrolled |= p.pc_text(s, item_column(menu, i), y, static_cast<int>(item.size())) == item;
+    }
     ASSERT_LT(std::chrono::steady_clock::now(), end) << "no closing picture\n" << s.dump();
   }
   EXPECT_TRUE(scrolled) << "the menu was not seen scrolling up";
@@ -270,14 +273,6 @@ void finish(Pane& p, int menu, By dismiss = By::key) {
   EXPECT_EQ(s.at(1, 1).fg, -1);
   EXPECT_EQ(s.text(1, kShellRows, 5), "     ") << "nothing left where the cursor was";
   EXPECT_EQ(p.modes(), "alt=0 mouse=0000 cursor=1");
-}
-
-// The keys that take menu `from` to menu `to` (Right), then to item `item` (Down).
-std::string go(int from, int to, int item) {
-  std::string k;
-  for (int m = from; m != to; m = m % 6 + 1) k += " Right";
-  for (int i = 1; i < item; ++i) k += " Down";
-  return k;
 }
 
 const Geometry kGeometries[] = {{80, 25}, {120, 40}};
@@ -366,7 +361,9 @@ TEST_P(Articles, EveryArticleOpenedScrolledToItsEndAndLeft) {
       }
       p.keys("End");
       p.expect([&](const Screen& s) { return article_view(p, s, a, last, 100); }, "End");
-      p.keys("Down NPage");  // nothing below the end
+      p.keys("Down NPage Up");  // nothing below the end; an article of 17 lines or fewer never moves
+      p.expect([&](const Screen& s) { return article_view(p, s, a, last > 17 ? last - 1 : last, last > 17 ? percent_of(last - 1, last) : 100); },
+               "Down and PgDn at the end, then Up");
       p.keys("Home");
       p.expect([&](const Screen& s) { return article_view(p, s, a, top, last > 17 ? 0 : 100); }, "Home");
       p.keys("Up PPage End");
