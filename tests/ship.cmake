@@ -7,6 +7,9 @@ if(ZIB_TMUX AND TARGET ZIBMAIN AND TARGET ZIB2 AND TARGET ZIB3)
   target_compile_definitions(issue_e2e_test PRIVATE
     ZIB_ISSUE_DIR="${ZIB_ISSUE_DIR}" ZIB_LAUNCH_TOKEN="${ZIB_LAUNCH_TOKEN}")
   add_dependencies(issue_e2e_test ZIBMAIN ZIB2 ZIB3)
+  if(TARGET zib1_dat)
+    add_dependencies(issue_e2e_test zib1_dat)
+  endif()
 endif()
 
 # Installed into a scratch prefix and run through bin/zib.
