@@ -92,6 +92,8 @@ struct MouseDriverState {
   int x = 320, y = 100;   // virtual pixels, 640x200 in text mode
   int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
   unsigned buttons = 0;
+  unsigned unseen = 0;   // buttons pressed since the last status read (function 3)
+  unsigned latched = 0;  // released before any status read saw them: reported held once
   std::array<uint16_t, 3> presses{}, releases{};
   std::array<int, 3> press_x{}, press_y{}, release_x{}, release_y{};
   int motion_x = 0, motion_y = 0;  // mickeys since the last function 0Bh

@@ -65,7 +65,12 @@ void mouse_interrupt(Machine& m, REGPACK& r) {
     case 0x0003:  // position and buttons
       // A poll as kbhit's: the screen brought up to date, then the reports that arrived.
       m.poll_input();
-      r.r_bx = static_cast<uint16_t>(d.buttons);
+      // A terminal may deliver a press and its release together (a quick tap, a loaded
+      // machine, a click during a pause); a PC mouse's button stays down long enough for a
+      // polling program to see it. So a press is reported held by at least one status read.
+      r.r_bx = static_cast<uint16_t>(d.buttons | d.latched);
+      d.unseen = 0;
+      d.latched = 0;
       r.r_cx = as_register(d.x);
       r.r_dx = as_register(d.y);
       break;
@@ -145,10 +150,12 @@ void Machine::mouse_report(const MouseReport& report) {
   for (int b = 0; b < kButtons; ++b) {
     const unsigned bit = 1u << b;
     if ((buttons & bit) && !(d.buttons & bit)) {
+      d.unseen |= bit;
       ++d.presses[b];
       d.press_x[b] = d.x;
       d.press_y[b] = d.y;
     } else if (!(buttons & bit) && (d.buttons & bit)) {
+      if (d.unseen & bit) d.latched |= bit;
       ++d.releases[b];
       d.release_x[b] = d.x;
       d.release_y[b] = d.y;

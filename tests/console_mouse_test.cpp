@@ -162,6 +162,25 @@ TEST(MouseDriver, PressAndReleaseCountsResetOnRead) {
   EXPECT_EQ(status().buttons, 3u);
 }
 
+// A press and its release that arrive before any status read still show as held once, so a
+// program that polls the buttons sees a quick click; a press a read has seen is not held over.
+TEST(MouseDriver, AClickNoStatusReadSawShowsHeldOnce) {
+  zib::Headless pc;
+  call(0);
+  pc.mouse(5, 6, 1);
+  pc.mouse(5, 6, 0);
+  for (int i = 0; i < 3; ++i) kbhit();  // both reports arrive; no status read in between
+  EXPECT_EQ(status().buttons, 1u);
+  EXPECT_EQ(status().buttons, 0u);
+  EXPECT_EQ(call(5, 0).r_bx, 1);  // one press, counted once
+  pc.mouse(5, 6, 2);
+  kbhit();
+  EXPECT_EQ(status().buttons, 2u);  // seen while down
+  pc.mouse(5, 6, 0);
+  kbhit();
+  EXPECT_EQ(status().buttons, 0u);  // so the release shows at once
+}
+
 TEST(MouseDriver, MotionCountersInMickeysResetOnRead) {
   zib::Headless pc;
   call(0);
