@@ -167,7 +167,9 @@ Pane::Pane(Geometry geometry, const Options& options) : geometry_(geometry) {
     if (!skip) fs::copy_file(fs::path(ZIB_ISSUE_DIR) / f, fs::path(dir_) / f);
   }
   std::ofstream script(dir_ + "/run.sh");
-  script << "cd " << quote(dir_) << "\n"
+  // A test killed before its destructor runs leaves no server (and no reader) behind for long.
+  script << "(sleep 900; tmux kill-server) >/dev/null 2>&1 &\n"
+         << "cd " << quote(dir_) << "\n"
          << "export LANG=C.UTF-8 LC_ALL=C.UTF-8; unset COLORTERM ZIB_NOMOUSE ZIB_PICTURES\n"
          << "printf '" << kShellLines[0] << "\\n\\033[31m" << kShellLines[1] << "\\033[0m\\n" << kShellLines[2]
          << "\\n'\n"
