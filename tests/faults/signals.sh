@@ -3,7 +3,7 @@
 # (and its viewer) end by the signal and the terminal is restored: main screen, mouse
 # reporting off, cursor shown, settings as before. SIGTERM goes to the reader alone, as a
 # `kill` would send it; SIGHUP and SIGINT go to the whole process group, as the terminal sends
-# them.
+# them. The viewer started on its own is checked the same way.
 . "$(dirname "$0")/lib.sh" "$1"
 
 declare -A number=([TERM]=15 [HUP]=1 [INT]=2)
@@ -30,4 +30,16 @@ for sig in ${FT_SIGNALS:-TERM HUP INT}; do
     ft_expect_restored $((128 + number[$sig]))
     ft_log "SIG$sig $place: restored"
   done
+done
+
+# The viewer started on its own (not from the reader) owns the terminal the same way: a key
+# ends it with the terminal restored, and so does SIGTERM.
+for how in key TERM; do
+  ft_start './ZIB2.DAT 3 ZIBVGA 0'
+  viewer=$(ft_pid ZIB2.DAT)
+  sleep 0.5
+  if [ "$how" = key ]; then ft_keys Space; else kill -s TERM "$viewer"; fi
+  ft_wait_gone "$viewer"
+  if [ "$how" = key ]; then ft_expect_restored 0; else ft_expect_restored 143; fi
+  ft_log "viewer alone, ended by $how: restored"
 done
