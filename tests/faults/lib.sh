@@ -43,6 +43,9 @@ ft_stop() {
 
 ft_cleanup() {
   ft_stop
+  if [ -n "${FT_WATCHDOG:-}" ]; then
+    kill $(ft_descendants "$FT_WATCHDOG") "$FT_WATCHDOG" 2>/dev/null || true
+  fi
   rm -rf "$FT_DIR"
 }
 trap ft_cleanup EXIT
@@ -74,11 +77,16 @@ ft_start() {
     echo "stty -g > '$FT_DIR/stty.before'"
     echo "$1; echo \$? > '$FT_DIR/status.tmp'"
     echo "stty -g > '$FT_DIR/stty.after'; mv '$FT_DIR/status.tmp' '$FT_DIR/status'"
-    echo "exec sleep 100000"
+    echo "exec sleep 900"
   } > "$FT_DIR/run.sh"
   tm -f /dev/null start-server \; set -g default-terminal tmux-256color \; \
     set -s escape-time 10 \; set -g remain-on-exit on \; \
     new-session -d -x 80 -y 25 -s t "bash '$FT_DIR/run.sh'"
+  # Should this test be killed before its cleanup runs, a watchdog ends the server later.
+  if [ -z "${FT_WATCHDOG:-}" ]; then
+    (sleep 900; tmux -L "$FT_SOCKET" kill-server >/dev/null 2>&1) &
+    FT_WATCHDOG=$!
+  fi
   FT_SHELL=$(tm display -p -t t '#{pane_pid}')
   ft_wait_file stty.before
 }
