@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,18 +29,22 @@ struct Terminal {
   bool cursor_visible = true;
   std::vector<std::string> faults;
 
-  Terminal(int c, int r) : columns(c), rows(r), grid(c * r), bottom(r) {}
+  bool bce;  // erases in the current background, as xterm and tmux do
+
+  Terminal(int c, int r, bool erase_in_background = true)
+      : columns(c), rows(r), grid(c * r), bottom(r), bce(erase_in_background) {}
+  Cell erased() const { return Cell{' ', -1, bce ? pen.bg : -1, false}; }
   Cell& at(int r, int c) { return grid[(r - 1) * columns + (c - 1)]; }
 
   void scroll_up() {
     for (int r = top; r < bottom; ++r)
       for (int c = 1; c <= columns; ++c) at(r, c) = at(r + 1, c);
-    for (int c = 1; c <= columns; ++c) at(bottom, c) = Cell{' ', -1, pen.bg, false};
+    for (int c = 1; c <= columns; ++c) at(bottom, c) = erased();
   }
   void scroll_down() {
     for (int r = bottom; r > top; --r)
       for (int c = 1; c <= columns; ++c) at(r, c) = at(r - 1, c);
-    for (int c = 1; c <= columns; ++c) at(top, c) = Cell{' ', -1, pen.bg, false};
+    for (int c = 1; c <= columns; ++c) at(top, c) = erased();
   }
   void sgr(const std::vector<int>& p) {
     for (size_t i = 0; i < p.size(); ++i) {
@@ -93,12 +99,21 @@ struct Terminal {
         auto param = [&](size_t k, int def) { return k < p.size() && p[k] ? p[k] : def; };
         if (question && (final == 'h' || final == 'l') && param(0, 0) == 25) cursor_visible = final == 'h';
         else if (final == 'H') { row = param(0, 1); column = param(1, 1); }
-        else if (final == 'C') column += param(0, 1);
-        else if (final == 'J' && param(0, 0) == 2) { for (auto& c : grid) c = Cell{' ', -1, pen.bg, false}; }
+        else if ((final == 'C' || final == 'D') && column > columns) faults.push_back("move while a wrap is pending");
+        else if (final == 'C') column = std::min(columns, column + param(0, 1));
+        else if (final == 'D') column = std::max(1, column - param(0, 1));
+        else if (final == 'B') row = std::min(row <= bottom ? bottom : rows, row + param(0, 1));
+        else if (final == 'A') row = std::max(row >= top ? top : 1, row - param(0, 1));
+        else if (final == 'K' && p.empty()) { for (int c = std::min(column, columns); c <= columns; ++c) at(row, c) = erased(); }
+        else if (final == 'J' && param(0, 0) == 2) { for (auto& c : grid) c = erased(); }
         else if (final == 'm') sgr(p.empty() ? std::vector<int>{0} : p);
         else if (final == 'r') { top = param(0, 1); bottom = param(1, rows); row = column = 1; }
         else faults.push_back(std::string("CSI ") + final);
         i = j + 1;
+      } else if (b == '\b') {
+        if (column > columns) faults.push_back("BS while a wrap is pending");
+        else if (column > 1) --column;
+        ++i;
       } else if (b == '\r') {
         column = 1;
         ++i;
@@ -123,18 +138,23 @@ struct Terminal {
       }
     }
   }
-  // True when PC cell (x, y) at the given offset shows cell.
-  bool shows(int x, int y, uint16_t cell, int ox, int oy) {
+  // True when PC cell (x, y) at the given offset looks like cell: its glyph, background and
+  // blink, and its foreground unless it is a blank. Under the terminal's cursor (exact) the
+  // foreground of a blank shows too, as terminals draw that cell in inverse.
+  bool shows(int x, int y, uint16_t cell, int ox, int oy, bool exact = false) {
     const Cell& c = at(y + oy, x + ox);
     const int attr = cell >> 8;
-    return c.ch == cp437_to_unicode(cell & 0xFF) && c.fg == vga_xterm_index(attr & 15) &&
+    const char32_t ch = cp437_to_unicode(cell & 0xFF);
+    return c.ch == ch && (c.fg == vga_xterm_index(attr & 15) || (ch == U' ' && !exact)) &&
            c.bg == vga_xterm_index((attr >> 4) & 7) && c.blink == ((attr & 0x80) != 0);
   }
   int wrong_cells(const TextFrame& f, int ox = 0, int oy = 0) {
     int wrong = 0;
     for (int y = 1; y <= kRows; ++y)
-      for (int x = 1; x <= kColumns; ++x)
-        if (!shows(x, y, f.cells[(y - 1) * kColumns + (x - 1)], ox, oy)) ++wrong;
+      for (int x = 1; x <= kColumns; ++x) {
+        const bool exact = f.cursor_visible && x == f.cursor_x && y == f.cursor_y;
+        if (!shows(x, y, f.cells[(y - 1) * kColumns + (x - 1)], ox, oy, exact)) ++wrong;
+      }
     return wrong;
   }
 };
@@ -244,6 +264,38 @@ TEST(TextPresenter, MovedWindowScrollsInsteadOfRepainting) {
   EXPECT_TRUE(t.faults.empty());
 }
 
+TEST(TextPresenter, BlanksCompareByBackgroundExceptUnderTheCursor) {
+  TextPresenter p(ColorMode::indexed256);
+  Terminal t(80, 25);
+  TextFrame f = blank_frame();
+  put(f, 1, 1, "ab", 0x1E);
+  std::string out;
+  p.render(f, out);
+  t.play(out);
+
+  put(f, 5, 5, " ", 0x0C);  // only the foreground of a blank changes
+  f.cells[6 * kColumns + 9] = 0x0300;  // byte 0 instead of a space
+  out.clear();
+  p.render(f, out);
+  EXPECT_EQ(out, "");
+
+  put(f, 3, 1, "  ", 0x4A);  // a new background shows
+  out.clear();
+  p.render(f, out);
+  t.play(out);
+  EXPECT_EQ(t.wrong_cells(f), 0);
+
+  f.cursor_visible = true;  // under the cursor the foreground of a blank shows
+  f.cursor_x = 5;
+  f.cursor_y = 5;
+  out.clear();
+  p.render(f, out);
+  t.play(out);
+  EXPECT_EQ(t.wrong_cells(f), 0);
+  EXPECT_NE(out.find("38;5;203"), std::string::npos) << "the light red of the blank at the cursor";
+  EXPECT_TRUE(t.faults.empty());
+}
+
 TEST(TextPresenter, CentresInLargerTerminalAndScrollsThere) {
   TextPresenter p(ColorMode::indexed256);
   p.set_size(120, 40);
@@ -265,6 +317,98 @@ TEST(TextPresenter, CentresInLargerTerminalAndScrollsThere) {
   EXPECT_EQ(t2.at(1, 1).bg, -1) << "margins stay in the terminal's own colours";
   EXPECT_EQ(t2.at(8, 20).bg, -1);
   EXPECT_TRUE(t2.faults.empty());
+}
+
+// Random screens played through a terminal with and without BCE, 80x25 and centred in a larger
+// one: blocks of rows moving (a scrolling text window with a few changed cells), cells and
+// blanks of new colours, blinking cells, the cursor here and there.
+TEST(TextPresenter, RandomScreensShowRightWithAndWithoutBce) {
+  struct Case {
+    bool bce;
+    int columns, rows;
+  };
+  for (const Case c : {Case{true, 80, 25}, Case{false, 80, 25}, Case{true, 100, 31}, Case{false, 81, 26}}) {
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    TextPresenter p(ColorMode::indexed256, c.bce);
+    p.set_size(c.columns, c.rows);
+    Terminal t(c.columns, c.rows, c.bce);
+    TextFrame f = article(0);
+    for (int step = 0; step < 400; ++step) {
+      const int op = pick(6);
+      if (op <= 1) {  // a block of rows moves by 1-3 lines; new rows come in
+        const int first = pick(20), last = first + 2 + pick(25 - first - 2), shift = (1 + pick(3)) * (pick(2) ? 1 : -1);
+        TextFrame g = f;
+        for (int y = first; y < last; ++y) {
+          const int from = y + shift;
+          for (int x = 0; x < kColumns; ++x)
+            g.cells[y * kColumns + x] = from >= first && from < last ? f.cells[from * kColumns + x]
+                                                                     : static_cast<uint16_t>(0x0100 * pick(256) | (pick(3) ? ' ' : 'a' + pick(26)));
+        }
+        f = g;
+      } else if (op == 2) {  // cells of any byte and attribute
+        for (int n = pick(30); n > 0; --n) f.cells[pick(kColumns * kRows)] = static_cast<uint16_t>(pick(65536));
+      } else if (op == 3) {  // blanks: a new foreground only, or a new background
+        for (int n = pick(30); n > 0; --n) {
+          uint16_t& cell = f.cells[pick(kColumns * kRows)];
+          const uint16_t blank = static_cast<uint16_t>(pick(3) == 0 ? 0 : pick(2) ? 255 : ' ');
+          cell = static_cast<uint16_t>((pick(2) ? (cell & 0xF000) | 0x100 * pick(16) : 0x100 * pick(256)) | blank);
+        }
+      } else if (op == 4) {  // the line's tail blanked in one colour
+        const int y = pick(kRows), x = pick(kColumns);
+        const uint16_t blank = static_cast<uint16_t>(0x100 * pick(128) | ' ');
+        for (int i = x; i < kColumns; ++i) f.cells[y * kColumns + i] = blank;
+      } else {
+        f.cursor_visible = pick(2);
+        f.cursor_x = 1 + pick(kColumns);
+        f.cursor_y = 1 + pick(kRows);
+      }
+      std::string out;
+      p.render(f, out);
+      t.play(out);
+      ASSERT_EQ(t.wrong_cells(f, p.offset_x(), p.offset_y()), 0)
+          << "step " << step << ", BCE " << c.bce << ", " << c.columns << "x" << c.rows;
+      ASSERT_TRUE(t.faults.empty()) << t.faults.front();
+      if (f.cursor_visible) {
+        ASSERT_EQ(t.row, f.cursor_y + p.offset_y());
+        ASSERT_EQ(t.column, f.cursor_x + p.offset_x());
+      }
+    }
+    for (int r = 1; r <= c.rows; ++r)  // the margins keep the terminal's own colours
+      for (int x = 1; x <= c.columns; ++x)
+        if (x <= p.offset_x() || x > p.offset_x() + kColumns || r <= p.offset_y() || r > p.offset_y() + kRows) {
+          ASSERT_EQ(t.at(r, x).bg, -1) << "margin cell " << x << "," << r;
+        }
+  }
+}
+
+TEST(TextPresenter, WithBceTheUncoveredRowAndBlankTailsCostLittle) {
+  // The scroll leaves the uncovered row in the background its blanks want; a row whose text
+  // got shorter ends with an erase to the end of the line.
+  size_t step_bytes[2] = {};
+  for (bool bce : {false, true}) {
+    TextPresenter p(ColorMode::indexed256, bce);
+    Terminal t(80, 25, bce);
+    std::string out;
+    TextFrame f = article(0);
+    p.render(f, out);
+    t.play(out);
+    out.clear();
+    f = article(1);
+    put(f, 2, 20, "end." + std::string(72, ' '), 0x17);  // the new row: a short line
+    p.render(f, out);
+    t.play(out);
+    EXPECT_EQ(t.wrong_cells(f), 0);
+    step_bytes[bce] = out.size();
+    put(f, 2, 10, "short" + std::string(74, ' '), 0x17);
+    out.clear();
+    p.render(f, out);
+    t.play(out);
+    EXPECT_EQ(t.wrong_cells(f), 0);
+    EXPECT_EQ(out.find("\x1b[K") != std::string::npos, bce) << "bce " << bce;
+    EXPECT_TRUE(t.faults.empty());
+  }
+  EXPECT_LT(step_bytes[1] + 40, step_bytes[0]) << "the uncovered row's blanks are not written";
 }
 
 TEST(TextPresenter, TooSmallShowsNoticeThenRepaintsWhenGrown) {

@@ -27,4 +27,15 @@ ColorMode detect_color_mode() {
   return ColorMode::ansi8;
 }
 
+bool detect_bce() {
+  const char* term = std::getenv("TERM");
+  if (std::getenv("TMUX") && term && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0))
+    return true;
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
+  const bool bce = tigetflag(const_cast<char*>("bce")) > 0;
+  del_curterm(cur_term);
+  return bce;
+}
+
 }  // namespace zib::terminal

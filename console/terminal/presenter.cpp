@@ -31,6 +31,25 @@ const std::array<std::string, 256>& glyphs() {
 
 void append_number(std::string& out, int n) { out += std::to_string(n); }
 
+// Bytes 0, 32 and 255 all show as a blank: only its background and blink are visible, so a
+// blank may be written in any foreground and compares equal to any blank of the same look.
+bool blank_char(uint32_t cell) {
+  const uint32_t c = cell & 0xFF;
+  return c == 0 || c == ' ' || c == 255;
+}
+// Background and blink: what a blank shows.
+uint32_t face(uint32_t cell) { return (cell >> 12) & 0xF; }
+
+// In shown_: a blank the terminal erased in the current background (BCE), foreground unknown.
+constexpr uint32_t kAnyForeground = 1u << 16;
+
+// CSI n final, n left out when it is 1.
+void csi(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n > 1) append_number(out, n);
+  out += final;
+}
+
 // The SGR parameters that set foreground fg (0-15).
 void foreground(ColorMode mode, int fg, std::string& out) {
   switch (mode) {
@@ -100,6 +119,7 @@ void TextPresenter::set_size(int columns, int rows) {
   if (columns == columns_ && rows == rows_) return;
   columns_ = columns;
   rows_ = rows;
+  region_bottom_ = rows_;
   offset_x_ = columns_ > kColumns ? (columns_ - kColumns) / 2 : 0;
   offset_y_ = rows_ > kRows ? (rows_ - kRows) / 2 : 0;
   invalidate();
@@ -114,23 +134,49 @@ void TextPresenter::invalidate() {
   cursor_shown_ = -1;
 }
 
+// The shortest way there: CUP, or relative moves from where the cursor is (LF, RI, CUD, CUU,
+// then CR, BS, CUF, CUB). Relative vertical moves never cross a margin of the scroll region,
+// where they would stop or scroll.
+std::string TextPresenter::plan_move(int row, int column) const {
+  std::string cup = "\x1b[";
+  append_number(cup, row);
+  if (column > 1) {
+    cup += ';';
+    append_number(cup, column);
+  }
+  cup += 'H';
+  if (cursor_row_ <= 0) return cup;
+  std::string rel;
+  int from_column = cursor_column_;
+  if (from_column <= 0) {
+    rel += '\r';
+    from_column = 1;
+  }
+  const int from = cursor_row_;
+  if (row > from) {
+    if (row - from == 1 && from != region_bottom_ && from < rows_) rel += '\n';
+    else if (from > region_bottom_ || row <= region_bottom_) csi(rel, row - from, 'B');
+    else return cup;
+  } else if (row < from) {
+    if (from - row == 1 && from != region_top_) rel += "\x1bM";
+    else if (from < region_top_ || row >= region_top_) csi(rel, from - row, 'A');
+    else return cup;
+  }
+  if (column != from_column) {
+    std::string along;
+    if (column > from_column) csi(along, column - from_column, 'C');
+    else if (from_column - column == 1) along = "\b";
+    else csi(along, from_column - column, 'D');
+    std::string back = "\r";
+    if (column > 1) csi(back, column - 1, 'C');
+    rel += back.size() < along.size() ? back : along;
+  }
+  return rel.size() < cup.size() ? rel : cup;
+}
+
 void TextPresenter::move_to(int row, int column, std::string& out) {
   if (row == cursor_row_ && column == cursor_column_) return;
-  if (row == cursor_row_ && column > cursor_column_ && cursor_column_ > 0) {
-    out += "\x1b[";  // CUF
-    if (column - cursor_column_ > 1) append_number(out, column - cursor_column_);
-    out += 'C';
-  } else if (row == cursor_row_ + 1 && column == 1 && cursor_row_ > 0) {
-    out += "\r\n";
-  } else {
-    out += "\x1b[";  // CUP
-    append_number(out, row);
-    if (column > 1) {
-      out += ';';
-      append_number(out, column);
-    }
-    out += 'H';
-  }
+  out += plan_move(row, column);
   cursor_row_ = row;
   cursor_column_ = column;
 }
@@ -141,7 +187,7 @@ void TextPresenter::set_attribute(uint8_t attribute, std::string& out) {
   const bool blink = attribute & 0x80;
   out += "\x1b[";
   if (attribute_ < 0) {
-    out += "0;";
+    if (attribute_ != kDefault) out += "0;";  // after a reset only colours are needed
     foreground(colors_, fg, out);
     out += ';';
     background(colors_, bg, out);
@@ -176,10 +222,24 @@ void TextPresenter::hide_cursor(std::string& out) {
   cursor_shown_ = 0;
 }
 
+// Under the terminal's own cursor (exact) a blank's foreground shows too: terminals draw the
+// cursor cell in inverse.
+bool TextPresenter::looks_same(uint32_t shown, uint16_t cell, bool exact) {
+  if (shown == cell) return true;
+  return !exact && shown != kUnknown && blank_char(shown) && blank_char(cell) && face(shown) == face(cell);
+}
+
+// Whether cell shows right when written in attribute (the current one, for runs and gaps).
+bool TextPresenter::fits(uint16_t cell, int attribute, bool exact) {
+  if (attribute < 0) return false;
+  return (cell >> 8) == attribute ||
+         (!exact && blank_char(cell) && face(cell) == face(static_cast<uint32_t>(attribute) << 8));
+}
+
 int TextPresenter::row_distance(const TextFrame& frame, int new_row, int old_row) const {
   int differ = 0;
   for (int x = 0; x < kColumns; ++x)
-    if (frame.cells[new_row * kColumns + x] != shown_[old_row * kColumns + x]) ++differ;
+    if (!looks_same(shown_[old_row * kColumns + x], frame.cells[new_row * kColumns + x], false)) ++differ;
   return differ;
 }
 
@@ -223,30 +283,52 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
   const int magnitude = best_shift < 0 ? -best_shift : best_shift;
   const int top = best_shift > 0 ? best_first : best_first - magnitude;
   const int bottom = best_shift > 0 ? best_last + magnitude : best_last;
-  out += "\x1b[0m";  // default background for the uncovered rows (BCE)
-  attribute_ = -1;
+  // The uncovered rows come in the current background where the terminal erases in it (BCE):
+  // the one most of their new blanks want, so they need not be written. Elsewhere, and where
+  // the terminal is wider than the screen (its margins keep the terminal's own colours), they
+  // come in the default colours and are repainted.
+  const int first_new = best_shift > 0 ? best_last + 1 : top;
+  const int last_new = best_shift > 0 ? bottom : best_first - 1;
+  int fill = -1;
+  if (bce_ && columns_ == kColumns) {
+    std::array<int, 8> count{};
+    for (int i = first_new * kColumns; i < (last_new + 1) * kColumns; ++i)
+      if (blank_char(frame.cells[i]) && !(frame.cells[i] & 0x8000)) ++count[frame.cells[i] >> 12 & 7];
+    fill = attribute_ >= 0 ? (attribute_ >> 4) & 7 : 0;
+    for (int b = 0; b < 8; ++b)
+      if (count[b] > count[fill]) fill = b;
+    set_attribute(static_cast<uint8_t>((attribute_ >= 0 ? attribute_ & 0x0F : 7) | fill << 4), out);
+  } else if (bce_ && attribute_ != kDefault) {
+    out += "\x1b[0m";
+    attribute_ = kDefault;
+  }
+  const uint32_t uncovered = fill >= 0 ? (static_cast<uint32_t>(fill) << 12 | ' ' | kAnyForeground) : kUnknown;
   out += "\x1b[";  // DECSTBM
   append_number(out, top + 1 + offset_y_);
   out += ';';
   append_number(out, bottom + 1 + offset_y_);
   out += 'r';
   cursor_row_ = cursor_column_ = 0;  // DECSTBM homes the cursor
+  region_top_ = top + 1 + offset_y_;
+  region_bottom_ = bottom + 1 + offset_y_;
   if (best_shift > 0) {
     move_to(bottom + 1 + offset_y_, 1, out);
     out.append(magnitude, '\n');  // IND at the bottom margin scrolls the region up
     for (int r = best_first; r <= best_last; ++r)
       std::memcpy(&shown_[r * kColumns], &shown_[(r + best_shift) * kColumns], kColumns * sizeof(uint32_t));
     for (int r = best_last + 1; r <= bottom; ++r)
-      std::fill_n(&shown_[r * kColumns], kColumns, kUnknown);
+      std::fill_n(&shown_[r * kColumns], kColumns, uncovered);
   } else {
     move_to(top + 1 + offset_y_, 1, out);
     for (int i = 0; i < magnitude; ++i) out += "\x1bM";  // RI at the top margin scrolls down
     for (int r = best_last; r >= best_first; --r)
       std::memcpy(&shown_[r * kColumns], &shown_[(r + best_shift) * kColumns], kColumns * sizeof(uint32_t));
-    for (int r = top; r < best_first; ++r) std::fill_n(&shown_[r * kColumns], kColumns, kUnknown);
+    for (int r = top; r < best_first; ++r) std::fill_n(&shown_[r * kColumns], kColumns, uncovered);
   }
   out += "\x1b[r";  // whole screen again; homes the cursor
   cursor_row_ = cursor_column_ = 0;
+  region_top_ = 1;
+  region_bottom_ = rows_;
   return true;
 }
 
@@ -266,20 +348,50 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
   }
   if (full_) {
     out += "\x1b[0m\x1b[2J";
-    attribute_ = -1;
+    attribute_ = kDefault;
     full_ = false;
   } else {
     for (int i = 0; i < 2 && scroll_block(frame, out); ++i) {
     }
   }
 
+  const bool cursor_in = frame.cursor_visible && frame.cursor_x >= 1 && frame.cursor_x <= kColumns &&
+                         frame.cursor_y >= 1 && frame.cursor_y <= kRows;
+  const int exact = cursor_in ? (frame.cursor_y - 1) * kColumns + frame.cursor_x - 1 : -1;
+  // For a blank that needs a new background: the foreground of the next cell to write that shows
+  // its foreground, so one SGR serves both.
+  std::array<int8_t, kColumns * kRows + 1> next_fg;
+  next_fg[kColumns * kRows] = -1;
+  for (int i = kColumns * kRows - 1; i >= 0; --i)
+    next_fg[i] = (blank_char(frame.cells[i]) && i != exact) || looks_same(shown_[i], frame.cells[i], i == exact)
+                     ? next_fg[i + 1]
+                     : static_cast<int8_t>(frame.cells[i] >> 8 & 0x0F);
   const auto& glyph = glyphs();
   for (int y = 0; y < kRows; ++y) {
     const int row = y + 1 + offset_y_;
     for (int x = 0; x < kColumns; ++x) {
       const uint16_t cell = frame.cells[y * kColumns + x];
-      if (shown_[y * kColumns + x] == cell) continue;
+      const bool strict = y * kColumns + x == exact;
+      if (looks_same(shown_[y * kColumns + x], cell, strict)) continue;
       const int column = x + 1 + offset_x_;
+      // Blanks of one look to the end of the row, several to write: erase to the end of line in
+      // their background (BCE; the row ends where the terminal does).
+      if (bce_ && columns_ == kColumns && blank_char(cell) && !strict && !(cell & 0x8000)) {
+        int last_needed = x;
+        bool all = true;
+        for (int c = x; c < kColumns && all; ++c) {
+          const int i = y * kColumns + c;
+          all = blank_char(frame.cells[i]) && face(frame.cells[i]) == face(cell) && i != exact;
+          if (!looks_same(shown_[i], frame.cells[i], false)) last_needed = c;
+        }
+        if (all && last_needed - x >= 3) {
+          move_to(row, column, out);
+          set_attribute(static_cast<uint8_t>((attribute_ >= 0 ? attribute_ & 0x0F : 7) | (cell >> 8 & 0x70)), out);
+          out += "\x1b[K";
+          for (int c = x; c < kColumns; ++c) shown_[y * kColumns + c] = face(cell) << 12 | ' ' | kAnyForeground;
+          break;
+        }
+      }
       // A short run of unchanged cells in the current attribute is cheaper rewritten than
       // skipped with a cursor move.
       if (cursor_row_ == row && cursor_column_ > 0 && column > cursor_column_ &&
@@ -287,28 +399,37 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
         size_t bytes = 0;
         bool same = true;
         for (int c = cursor_column_; c < column; ++c) {
-          const uint16_t gap = frame.cells[y * kColumns + (c - 1 - offset_x_)];
-          same = same && (gap >> 8) == attribute_;
-          bytes += glyph[gap & 0xFF].size();
+          const int i = y * kColumns + (c - 1 - offset_x_);
+          same = same && fits(frame.cells[i], attribute_, i == exact);
+          bytes += glyph[frame.cells[i] & 0xFF].size();
         }
         if (same && bytes <= 4) {
-          for (int c = cursor_column_; c < column; ++c)
-            out += glyph[frame.cells[y * kColumns + (c - 1 - offset_x_)] & 0xFF];
+          for (int c = cursor_column_; c < column; ++c) {
+            const int i = y * kColumns + (c - 1 - offset_x_);
+            out += glyph[frame.cells[i] & 0xFF];
+            shown_[i] = static_cast<uint32_t>(attribute_ << 8) | (frame.cells[i] & 0xFF);
+          }
           cursor_column_ = column;
         }
       }
       move_to(row, column, out);
-      set_attribute(static_cast<uint8_t>(cell >> 8), out);
+      // A blank keeps the current foreground: switching it would show nothing.
+      int attribute = cell >> 8;
+      if (blank_char(cell) && !strict && attribute_ >= 0) {
+        const int next = next_fg[y * kColumns + x];
+        if (face(static_cast<uint32_t>(attribute_) << 8) == face(cell)) attribute = attribute_;
+        else if (next >= 0) attribute = next | (cell >> 8 & 0xF0);
+      }
+      set_attribute(static_cast<uint8_t>(attribute), out);
       out += glyph[cell & 0xFF];
-      shown_[y * kColumns + x] = cell;
+      shown_[y * kColumns + x] = static_cast<uint32_t>(attribute << 8) | (cell & 0xFF);
       // After the last column the cursor waits for a wrap; its position is not to be trusted.
       cursor_column_ = column < columns_ ? column + 1 : 0;
       if (cursor_column_ == 0) cursor_row_ = 0;
     }
   }
 
-  if (frame.cursor_visible && frame.cursor_x >= 1 && frame.cursor_x <= kColumns &&
-      frame.cursor_y >= 1 && frame.cursor_y <= kRows) {
+  if (cursor_in) {
     move_to(frame.cursor_y + offset_y_, frame.cursor_x + offset_x_, out);
     if (cursor_shown_ != 1) out += "\x1b[?25h";
     cursor_shown_ = 1;

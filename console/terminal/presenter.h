@@ -31,6 +31,10 @@ enum class ColorMode {
 // The colour mode the terminal supports, from COLORTERM, then the terminfo entry of TERM.
 ColorMode detect_color_mode();
 
+// Whether the terminal erases in the current background colour (BCE): the terminfo entry of
+// TERM says so, and tmux does it whatever its TERM's entry says.
+bool detect_bce();
+
 // The xterm-256 index and the RGB value (0xRRGGBB) of VGA colour 0-15.
 int vga_xterm_index(int vga);
 uint32_t vga_rgb(int vga);
@@ -50,7 +54,8 @@ bool apply_soft_blink(TextFrame& frame, bool visible);
 
 class TextPresenter {
  public:
-  explicit TextPresenter(ColorMode colors) : colors_(colors) { invalidate(); }
+  // bce: the terminal erases and scrolls in the current background (terminfo bce).
+  explicit TextPresenter(ColorMode colors, bool bce = false) : colors_(colors), bce_(bce) { invalidate(); }
 
   // The terminal's size in cells; a change repaints everything.
   void set_size(int columns, int rows);
@@ -66,20 +71,26 @@ class TextPresenter {
 
  private:
   static constexpr uint32_t kUnknown = 0xFFFFFFFF;
+  static constexpr int kDefault = -2;  // attribute_ after a reset: the terminal's own colours
+  static bool looks_same(uint32_t shown, uint16_t cell, bool exact);
+  static bool fits(uint16_t cell, int attribute, bool exact);
   int row_distance(const TextFrame& frame, int new_row, int old_row) const;
   bool scroll_block(const TextFrame& frame, std::string& out);
+  std::string plan_move(int row, int column) const;
   void move_to(int row, int column, std::string& out);  // terminal cell, 1-based
   void set_attribute(uint8_t attribute, std::string& out);
   void hide_cursor(std::string& out);
 
   ColorMode colors_;
+  bool bce_ = false;
   int columns_ = kColumns, rows_ = kRows;
   int offset_x_ = 0, offset_y_ = 0;
   std::array<uint32_t, kColumns * kRows> shown_{};  // what the terminal shows, kUnknown if not known
   bool full_ = true;          // clear and paint everything next time
   bool notice_shown_ = false; // the too-small notice is on the screen
-  int attribute_ = -1;        // the terminal's current SGR state as a VGA attribute, -1 unknown
+  int attribute_ = -1;        // the terminal's SGR state as a VGA attribute, -1 unknown, kDefault
   int cursor_row_ = 0, cursor_column_ = 0;  // where the terminal's cursor is, 0 unknown
+  int region_top_ = 1, region_bottom_ = kRows;  // the scroll region, terminal rows
   int cursor_shown_ = -1;     // the terminal's cursor visible: 1, 0, -1 unknown
 };
 

@@ -399,7 +399,7 @@ void TerminalHost::attach(Machine& machine) {
   tcgetattr(in_fd_, &original_);
 
   colors_ = detect_color_mode();
-  text_ = TextPresenter(colors_);
+  text_ = TextPresenter(colors_, detect_bce());
   pictures_ = std::make_unique<PicturePresenter>(detect_picture_mode(), colors_);
 
   // What every way out sends: mouse off, whole-screen scrolling, attributes reset, cursor

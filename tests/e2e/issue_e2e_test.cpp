@@ -59,7 +59,8 @@ std::string describe(const Cell& c) {
 std::string cell(const Pane& p, const Screen& s, int x, int y, const std::string& ch, int fg, int bg) {
   if (x == p.pointer_x() && y == p.pointer_y()) return "";  // the pointer inverts its cell
   const Cell c = p.pc(s, x, y);
-  if ((ch.empty() || c.ch == ch) && vga_colour(c.fg) == fg && vga_colour(c.bg) == bg && !c.reverse) return "";
+  const bool blank = c.ch == " " && (ch.empty() || ch == " ");  // a blank shows no foreground
+  if ((ch.empty() || c.ch == ch) && (blank || vga_colour(c.fg) == fg) && vga_colour(c.bg) == bg && !c.reverse) return "";
   return "cell " + std::to_string(x) + "," + std::to_string(y) + " is " + describe(c) + ", not '" + ch + "' " +
          std::to_string(fg) + " on " + std::to_string(bg);
 }

@@ -3,7 +3,36 @@
 # picture shows: the program keeps running and the screen comes back exactly as it was.
 . "$(dirname "$0")/lib.sh" "$1"
 
-capture() { tm capture-pane -p -e -t t; }
+# The pane cell by cell as it looks: glyph, colours and attributes, but no foreground for a
+# blank, which shows none unless reversed (the presenter leaves any foreground in one).
+capture() {
+  tm capture-pane -p -e -t t | perl -CS -ne '
+    BEGIN { our ($fg, $bg, %at) = ("", ""); }
+    chomp;
+    my $out = "";
+    for my $part (split /(\e\[[0-9;]*m)/) {
+      if ($part =~ /^\e\[([0-9;]*)m$/) {
+        my @p = split /;/, $1; @p = (0) unless @p;
+        while (@p) {
+          my $v = shift @p;
+          if ($v == 0) { ($fg, $bg, %at) = ("", ""); }
+          elsif ($v == 38 || $v == 48) {
+            my $c = shift @p; my $n = $c == 5 ? shift @p : join(",", splice(@p, 0, 3));
+            if ($v == 38) { $fg = "$c:$n" } else { $bg = "$c:$n" }
+          }
+          elsif ($v == 39) { $fg = "" } elsif ($v == 49) { $bg = "" }
+          elsif (($v >= 30 && $v <= 37) || ($v >= 90 && $v <= 97)) { $fg = $v }
+          elsif (($v >= 40 && $v <= 47) || ($v >= 100 && $v <= 107)) { $bg = $v }
+          elsif ($v == 22) { delete @at{1, 2} } elsif ($v >= 23 && $v <= 29) { delete $at{$v - 20} }
+          else { $at{$v} = 1 }
+        }
+      } else {
+        my $at = join ";", sort keys %at;
+        for my $ch (split //, $part) { $out .= $ch eq " " && !$at{7} ? "{$bg|$at} " : "{$fg/$bg|$at}$ch"; }
+      }
+    }
+    print "$out\n";'
+}
 
 # Waits for the pane to settle (two equal captures in a row) and prints it.
 settled() {
