@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 
 #include "cp437.h"
 
@@ -332,32 +333,8 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
   return true;
 }
 
-void TextPresenter::render(const TextFrame& frame, std::string& out) {
-  if (too_small()) {
-    if (notice_shown_) return;
-    out += "\x1b[0m\x1b[2J\x1b[H";
-    hide_cursor(out);
-    std::string notice = "Please make this terminal at least 80x25 (it is " + std::to_string(columns_) +
-                         "x" + std::to_string(rows_) + ").";
-    if (static_cast<int>(notice.size()) > columns_) notice.resize(columns_ > 0 ? columns_ : 0);
-    out += notice;
-    invalidate();
-    notice_shown_ = true;
-    cursor_shown_ = 0;
-    return;
-  }
-  if (full_) {
-    out += "\x1b[0m\x1b[2J";
-    attribute_ = kDefault;
-    full_ = false;
-  } else {
-    for (int i = 0; i < 2 && scroll_block(frame, out); ++i) {
-    }
-  }
-
-  const bool cursor_in = frame.cursor_visible && frame.cursor_x >= 1 && frame.cursor_x <= kColumns &&
-                         frame.cursor_y >= 1 && frame.cursor_y <= kRows;
-  const int exact = cursor_in ? (frame.cursor_y - 1) * kColumns + frame.cursor_x - 1 : -1;
+// Writes the cells that differ, row by row; with only >= 0 just those of that attribute.
+void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std::string& out) {
   // For a blank that needs a new background: the foreground of the next cell to write that shows
   // its foreground, so one SGR serves both.
   std::array<int8_t, kColumns * kRows + 1> next_fg;
@@ -374,9 +351,14 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
       const bool strict = y * kColumns + x == exact;
       if (looks_same(shown_[y * kColumns + x], cell, strict)) continue;
       const int column = x + 1 + offset_x_;
+      // One attribute per pass: its cells, and blanks that fit it where the cursor already is.
+      if (only >= 0 && (cell >> 8) != only &&
+          !(fits(cell, only, strict) && only == attribute_ && cursor_row_ == row && cursor_column_ > 0 &&
+            column >= cursor_column_ && column - cursor_column_ <= 3))
+        continue;
       // Blanks of one look to the end of the row, several to write: erase to the end of line in
       // their background (BCE; the row ends where the terminal does).
-      if (bce_ && columns_ == kColumns && blank_char(cell) && !strict && !(cell & 0x8000)) {
+      if (only < 0 && bce_ && columns_ == kColumns && blank_char(cell) && !strict && !(cell & 0x8000)) {
         int last_needed = x;
         bool all = true;
         for (int c = x; c < kColumns && all; ++c) {
@@ -427,6 +409,62 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
       cursor_column_ = column < columns_ ? column + 1 : 0;
       if (cursor_column_ == 0) cursor_row_ = 0;
     }
+  }
+
+}
+
+void TextPresenter::render(const TextFrame& frame, std::string& out) {
+  if (too_small()) {
+    if (notice_shown_) return;
+    out += "\x1b[0m\x1b[2J\x1b[H";
+    hide_cursor(out);
+    std::string notice = "Please make this terminal at least 80x25 (it is " + std::to_string(columns_) +
+                         "x" + std::to_string(rows_) + ").";
+    if (static_cast<int>(notice.size()) > columns_) notice.resize(columns_ > 0 ? columns_ : 0);
+    out += notice;
+    invalidate();
+    notice_shown_ = true;
+    cursor_shown_ = 0;
+    return;
+  }
+  if (full_) {
+    out += "\x1b[0m\x1b[2J";
+    attribute_ = kDefault;
+    full_ = false;
+  } else {
+    for (int i = 0; i < 2 && scroll_block(frame, out); ++i) {
+    }
+  }
+
+  const bool cursor_in = frame.cursor_visible && frame.cursor_x >= 1 && frame.cursor_x <= kColumns &&
+                         frame.cursor_y >= 1 && frame.cursor_y <= kRows;
+  const int exact = cursor_in ? (frame.cursor_y - 1) * kColumns + frame.cursor_x - 1 : -1;
+  const auto start = std::make_tuple(shown_, attribute_, cursor_row_, cursor_column_);
+  // Row by row, or one attribute at a time (fewer SGRs, more moves): whichever is shorter.
+  std::string by_rows, by_attribute;
+  write_pass(frame, exact, -1, by_rows);
+  const auto after_rows = std::make_tuple(shown_, attribute_, cursor_row_, cursor_column_);
+  std::tie(shown_, attribute_, cursor_row_, cursor_column_) = start;
+  for (int pass = 0; pass < 8; ++pass) {
+    int only = -1;
+    for (int i = 0; i < kColumns * kRows; ++i) {
+      const uint16_t cell = frame.cells[i];
+      if ((blank_char(cell) && i != exact) || looks_same(shown_[i], cell, i == exact)) continue;
+      if ((cell >> 8) == attribute_) {
+        only = attribute_;
+        break;
+      }
+      if (only < 0) only = cell >> 8;
+    }
+    if (only < 0) break;
+    write_pass(frame, exact, only, by_attribute);
+  }
+  write_pass(frame, exact, -1, by_attribute);
+  if (by_rows.size() <= by_attribute.size()) {
+    std::tie(shown_, attribute_, cursor_row_, cursor_column_) = after_rows;
+    out += by_rows;
+  } else {
+    out += by_attribute;
   }
 
   if (cursor_in) {

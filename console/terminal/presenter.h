@@ -78,6 +78,7 @@ class TextPresenter {
   bool scroll_block(const TextFrame& frame, std::string& out);
   std::string plan_move(int row, int column) const;
   void move_to(int row, int column, std::string& out);  // terminal cell, 1-based
+  void write_pass(const TextFrame& frame, int exact, int only, std::string& out);
   void set_attribute(uint8_t attribute, std::string& out);
   void hide_cursor(std::string& out);
 
