@@ -296,6 +296,29 @@ TEST(TextPresenter, BlanksCompareByBackgroundExceptUnderTheCursor) {
   EXPECT_TRUE(t.faults.empty());
 }
 
+TEST(TextPresenter, ScrollRegionStaysUntilReleased) {
+  TextPresenter p(ColorMode::indexed256, true);
+  Terminal t(80, 25);
+  std::string out;
+  p.render(article(0), out);
+  t.play(out);
+  for (int first = 1; first <= 3; ++first) {
+    out.clear();
+    p.render(article(first), out);
+    t.play(out);
+    EXPECT_EQ(t.wrong_cells(article(first)), 0);
+    EXPECT_EQ(out.find("\x1b[4;20r") != std::string::npos, first == 1)
+        << "the region is set once";
+  }
+  EXPECT_EQ(t.top, 4);
+  out.clear();
+  p.release(out);
+  EXPECT_EQ(out, "\x1b[r");
+  out.clear();
+  p.release(out);
+  EXPECT_EQ(out, "") << "already the whole screen";
+}
+
 TEST(TextPresenter, CentresInLargerTerminalAndScrollsThere) {
   TextPresenter p(ColorMode::indexed256);
   p.set_size(120, 40);
@@ -358,6 +381,12 @@ TEST(TextPresenter, RandomScreensShowRightWithAndWithoutBce) {
         const int y = pick(kRows), x = pick(kColumns);
         const uint16_t blank = static_cast<uint16_t>(0x100 * pick(128) | ' ');
         for (int i = x; i < kColumns; ++i) f.cells[y * kColumns + i] = blank;
+      } else if (pick(4) == 0) {  // someone else is to write: the whole screen scrolls again
+        std::string out;
+        p.release(out);
+        t.play(out);
+        ASSERT_EQ(t.top, 1);
+        ASSERT_EQ(t.bottom, c.rows);
       } else {
         f.cursor_visible = pick(2);
         f.cursor_x = 1 + pick(kColumns);

@@ -120,7 +120,6 @@ void TextPresenter::set_size(int columns, int rows) {
   if (columns == columns_ && rows == rows_) return;
   columns_ = columns;
   rows_ = rows;
-  region_bottom_ = rows_;
   offset_x_ = columns_ > kColumns ? (columns_ - kColumns) / 2 : 0;
   offset_y_ = rows_ > kRows ? (rows_ - kRows) / 2 : 0;
   invalidate();
@@ -133,6 +132,7 @@ void TextPresenter::invalidate() {
   attribute_ = -1;
   cursor_row_ = cursor_column_ = 0;
   cursor_shown_ = -1;
+  region_top_ = region_bottom_ = 0;  // someone else may have set one
 }
 
 // The shortest way there: CUP, or relative moves from where the cursor is (LF, RI, CUD, CUU,
@@ -146,7 +146,7 @@ std::string TextPresenter::plan_move(int row, int column) const {
     append_number(cup, column);
   }
   cup += 'H';
-  if (cursor_row_ <= 0) return cup;
+  if (cursor_row_ <= 0 || region_top_ <= 0) return cup;
   std::string rel;
   int from_column = cursor_column_;
   if (from_column <= 0) {
@@ -304,17 +304,22 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
     attribute_ = kDefault;
   }
   const uint32_t uncovered = fill >= 0 ? (static_cast<uint32_t>(fill) << 12 | ' ' | kAnyForeground) : kUnknown;
-  out += "\x1b[";  // DECSTBM
-  append_number(out, top + 1 + offset_y_);
-  out += ';';
-  append_number(out, bottom + 1 + offset_y_);
-  out += 'r';
-  cursor_row_ = cursor_column_ = 0;  // DECSTBM homes the cursor
-  region_top_ = top + 1 + offset_y_;
-  region_bottom_ = bottom + 1 + offset_y_;
+  // The region stays set after the scroll (the next step usually scrolls the same rows); cursor
+  // moves never cross its margins, and release() resets it before anyone else writes.
+  if (region_top_ != top + 1 + offset_y_ || region_bottom_ != bottom + 1 + offset_y_) {
+    out += "\x1b[";  // DECSTBM
+    append_number(out, top + 1 + offset_y_);
+    out += ';';
+    append_number(out, bottom + 1 + offset_y_);
+    out += 'r';
+    cursor_row_ = cursor_column_ = 0;  // DECSTBM homes the cursor
+    region_top_ = top + 1 + offset_y_;
+    region_bottom_ = bottom + 1 + offset_y_;
+  }
   if (best_shift > 0) {
     move_to(bottom + 1 + offset_y_, 1, out);
     out.append(magnitude, '\n');  // IND at the bottom margin scrolls the region up
+    cursor_column_ = 1;
     for (int r = best_first; r <= best_last; ++r)
       std::memcpy(&shown_[r * kColumns], &shown_[(r + best_shift) * kColumns], kColumns * sizeof(uint32_t));
     for (int r = best_last + 1; r <= bottom; ++r)
@@ -322,15 +327,20 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
   } else {
     move_to(top + 1 + offset_y_, 1, out);
     for (int i = 0; i < magnitude; ++i) out += "\x1bM";  // RI at the top margin scrolls down
+    cursor_column_ = 1;
     for (int r = best_last; r >= best_first; --r)
       std::memcpy(&shown_[r * kColumns], &shown_[(r + best_shift) * kColumns], kColumns * sizeof(uint32_t));
     for (int r = top; r < best_first; ++r) std::fill_n(&shown_[r * kColumns], kColumns, uncovered);
   }
-  out += "\x1b[r";  // whole screen again; homes the cursor
+  return true;
+}
+
+void TextPresenter::release(std::string& out) {
+  if (region_top_ == 1 && region_bottom_ == rows_) return;
+  out += "\x1b[r";  // whole screen; homes the cursor
   cursor_row_ = cursor_column_ = 0;
   region_top_ = 1;
   region_bottom_ = rows_;
-  return true;
 }
 
 // Writes the cells that differ, row by row; with only >= 0 just those of that attribute.
@@ -416,6 +426,7 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
 void TextPresenter::render(const TextFrame& frame, std::string& out) {
   if (too_small()) {
     if (notice_shown_) return;
+    release(out);
     out += "\x1b[0m\x1b[2J\x1b[H";
     hide_cursor(out);
     std::string notice = "Please make this terminal at least 80x25 (it is " + std::to_string(columns_) +
@@ -428,6 +439,7 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
     return;
   }
   if (full_) {
+    release(out);
     out += "\x1b[0m\x1b[2J";
     attribute_ = kDefault;
     full_ = false;

@@ -64,6 +64,10 @@ class TextPresenter {
   // Appends the bytes that bring the terminal from what it shows to frame.
   void render(const TextFrame& frame, std::string& out);
 
+  // Appends what resets the scroll region to the whole screen, if a scroll left one set: before
+  // anyone else (a picture, a child program) writes to the terminal.
+  void release(std::string& out);
+
   // Placement: PC cell (x, y) is terminal cell (x + offset_x, y + offset_y).
   int offset_x() const { return offset_x_; }
   int offset_y() const { return offset_y_; }
@@ -91,7 +95,7 @@ class TextPresenter {
   bool notice_shown_ = false; // the too-small notice is on the screen
   int attribute_ = -1;        // the terminal's SGR state as a VGA attribute, -1 unknown, kDefault
   int cursor_row_ = 0, cursor_column_ = 0;  // where the terminal's cursor is, 0 unknown
-  int region_top_ = 1, region_bottom_ = kRows;  // the scroll region, terminal rows
+  int region_top_ = 0, region_bottom_ = 0;  // the scroll region, terminal rows, 0 unknown
   int cursor_shown_ = -1;     // the terminal's cursor visible: 1, 0, -1 unknown
 };
 

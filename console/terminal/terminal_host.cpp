@@ -492,7 +492,10 @@ void TerminalHost::present() {
   out_.clear();
   if (video.mode == 0x13) {
     blinking_ = false;
-    if (shown_mode_ != 0x13) text_.invalidate();
+    if (shown_mode_ != 0x13) {
+      text_.release(out_);
+      text_.invalidate();
+    }
     pictures_->render(video.frame, video.dac, columns_, rows_, cell_width_, cell_height_, out_);
     shown_mode_ = 0x13;
   } else {
@@ -610,7 +613,9 @@ int TerminalHost::run_child(const std::string& path, const std::vector<std::stri
   // Hand over: the screen up to date, mouse reporting off, the cursor shown, cooked mode; the
   // alternate screen stays, and the child knows it shares it.
   present();
-  write_all(std::string(kMouseOff) + "\x1b[0m\x1b[?25h");
+  std::string hand_over;
+  text_.release(hand_over);
+  write_all(hand_over + kMouseOff + "\x1b[0m\x1b[?25h");
   tcsetattr(in_fd_, TCSADRAIN, &original_);
   decoder_.reset();
   g_child_running = 1;
