@@ -1,12 +1,14 @@
 // presenter_fuzz.cpp - any sequence of text screens through the terminal presenter.
 //
-// The presenter's output is played on a small model of the terminal it writes for (cursor
-// moves, scroll regions with LF and RI, SGR, erase, autowrap). Two things must hold for any
-// screen content, any edits between frames and any terminal size:
+// The presenter's output is played on a small model of the terminal it writes for (CUP, the
+// relative moves CUU CUD CUF CUB CR LF BS RI, scroll regions, SGR, ED 2 and EL in the current
+// background, autowrap). Two things must hold for any screen content, any edits between
+// frames, any terminal size, with and without background-colour erase:
 //   - only the sequences the presenter is meant to send reach the terminal: no other control
 //     byte, no C1 code, no malformed UTF-8 (the guard against escape injection from content);
 //   - after every frame the terminal shows exactly the PC's cells, glyph, colours and cursor
-//     (the diffing and the scroll-region moves lose nothing).
+//     (the diffing and the scroll-region moves lose nothing); a blank (byte 0, 32 or 255) away
+//     from the cursor needs only its background and blink, its foreground does not show.
 // Input: a first byte picks the colour mode and the terminal size, then each operation byte
 // edits the PC's screen (cells, moved row blocks, cursor), resizes or invalidates, and every
 // operation is followed by a render that is checked.
@@ -76,6 +78,11 @@ class Terminal {
         ++i;
       } else if (b == '\n') {
         line_feed();
+        ++i;
+      } else if (b == '\b') {
+        if (column_ == 1) fail("BS at the left edge");
+        --column_;
+        pending_wrap_ = false;
         ++i;
       } else if (b < 0x20 || b == 0x7F) {
         fail("a control byte went out");  // a control byte the presenter never means to send
@@ -194,6 +201,32 @@ class Terminal {
         column_ += n;
         break;
       }
+      case 'D': {  // CUB
+        const int n = p(0, 1);
+        if (params.size() > 1 || n < 1 || column_ - n < 1) fail("CUB past the first column");
+        column_ -= n;
+        break;
+      }
+      case 'A': {  // CUU: stops at the top margin from inside the region
+        const int n = p(0, 1);
+        if (params.size() > 1 || n < 1) fail("a bad CUU");
+        const int limit = row_ >= top_ ? top_ : 1;
+        if (row_ - n < limit) fail("CUU held by a margin");
+        row_ -= n;
+        break;
+      }
+      case 'B': {  // CUD: stops at the bottom margin from inside the region
+        const int n = p(0, 1);
+        if (params.size() > 1 || n < 1) fail("a bad CUD");
+        const int limit = row_ <= bottom_ ? bottom_ : rows_;
+        if (row_ + n > limit) fail("CUD held by a margin");
+        row_ += n;
+        break;
+      }
+      case 'K':  // EL 0: to the end of the line, in the current background
+        if (params.size() > 1 || p(0, 0) != 0) fail("an erase in line other than EL 0");
+        for (int c = column_; c <= columns_; ++c) cell(row_, c) = Cell{U' ', Pen{-1, pen_.bg, false, false}, true};
+        break;
       case 'J':  // ED 2: the whole screen in the current background
         if (params.size() != 1 || params[0] != 2) fail("an erase other than ED 2");
         for (int r = 1; r <= rows_; ++r) blank_row(r);
@@ -314,7 +347,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto size_of = [](uint8_t choice) { return kSizes[choice % kSizes.size()]; };
   std::array<int, 2> dims = size_of(setup >> 2);
 
-  TextPresenter presenter(mode);
+  const bool bce = setup & 0x80;  // the terminal erases in the current background
+  TextPresenter presenter(mode, bce);
   presenter.set_size(dims[0], dims[1]);
   Terminal terminal(dims[0], dims[1]);
 
@@ -352,7 +386,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 5:  // a whole new screen of one cell value
         frame.cells.fill(static_cast<uint16_t>(in.next() << 8 | in.next()));
         break;
-      case 6:  // the screen was drawn over (a child ran): repaint everything
+      case 6:  // a child ran: the scroll region given up first, then the screen drawn over
+        out.clear();
+        presenter.release(out);
+        terminal.play(out);
         presenter.invalidate();
         terminal.garble();
         break;
@@ -371,10 +408,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     terminal.play(out);
     if (presenter.too_small()) continue;
 
+    const bool visible = frame.cursor_visible && frame.cursor_x >= 1 && frame.cursor_x <= kColumns &&
+                         frame.cursor_y >= 1 && frame.cursor_y <= kRows;
     for (int y = 1; y <= kRows; ++y) {
       for (int x = 1; x <= kColumns; ++x) {
         const uint16_t want = frame.cells[(y - 1) * kColumns + (x - 1)];
         const Cell& got = terminal.at(y + presenter.offset_y(), x + presenter.offset_x());
+        const uint8_t c = want & 0xFF;
+        const bool under_cursor = visible && x == frame.cursor_x && y == frame.cursor_y;
+        if ((c == 0 || c == ' ' || c == 255) && !under_cursor) {
+          // A blank shows only its background and blink; its foreground is free.
+          const Pen pen = expected_pen(mode, static_cast<uint8_t>(want >> 8));
+          if (!got.known || got.glyph != U' ' || got.pen.bg != pen.bg || got.pen.blink != pen.blink)
+            fail("a blank shows the wrong background");
+          continue;
+        }
         if (!got.known || got.glyph != zib::terminal::cp437_to_unicode(want & 0xFF)) {
           std::fprintf(stderr, "PC cell (%d, %d): want %04x, terminal shows U+%04x%s after:\n", x, y,
                        want, static_cast<unsigned>(got.glyph), got.known ? "" : " (unknown)");
@@ -390,8 +438,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!(got.pen == expected_pen(mode, static_cast<uint8_t>(want >> 8)))) fail("a cell shows the wrong colours");
       }
     }
-    const bool visible = frame.cursor_visible && frame.cursor_x >= 1 && frame.cursor_x <= kColumns &&
-                         frame.cursor_y >= 1 && frame.cursor_y <= kRows;
     if (terminal.cursor_visible() != visible) fail("the cursor visibility is wrong");
     if (visible && (terminal.cursor_row() != frame.cursor_y + presenter.offset_y() ||
                     terminal.cursor_column() != frame.cursor_x + presenter.offset_x()))
