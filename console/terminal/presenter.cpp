@@ -44,6 +44,41 @@ uint32_t face(uint32_t cell) { return (cell >> 12) & 0xF; }
 // In shown_: a blank the terminal erased in the current background (BCE), foreground unknown.
 constexpr uint32_t kAnyForeground = 1u << 16;
 
+constexpr uint32_t kUnknownCell = 0xFFFFFFFF;  // TextPresenter::kUnknown
+
+// Under the terminal's own cursor (exact) a blank's foreground shows too: terminals draw the
+// cursor cell in inverse.
+inline bool looks_same(uint32_t shown, uint16_t cell, bool exact) {
+  if (shown == cell) [[likely]]
+    return true;
+  return !exact && shown != kUnknownCell && blank_char(shown) && blank_char(cell) && face(shown) == face(cell);
+}
+
+// Whether cell shows right when written in attribute (the current one, for runs and gaps).
+bool fits(uint16_t cell, int attribute, bool exact) {
+  if (attribute < 0) return false;
+  return (cell >> 8) == attribute ||
+         (!exact && blank_char(cell) && face(cell) == face(static_cast<uint32_t>(attribute) << 8));
+}
+
+// A cell as it looks, for comparing whole rows fast: blanks without foreground or byte, and
+// 0xFFFF (no look: a blank 255 becomes a space) for a cell not known.
+uint16_t look(uint32_t cell) {
+  if (cell == kUnknownCell) return 0xFFFF;
+  return blank_char(cell) ? static_cast<uint16_t>((cell & 0xF000) | ' ') : static_cast<uint16_t>(cell);
+}
+
+// The cells of new_row in want that differ from old_row in seen; counting stops above limit.
+int row_distance(const std::array<uint16_t, kColumns * kRows>& want, const std::array<uint16_t, kColumns * kRows>& seen,
+                 int new_row, int old_row, int limit) {
+  int differ = 0;
+  for (int x = 0; x < kColumns; x += 16) {
+    for (int k = x; k < x + 16; ++k) differ += want[new_row * kColumns + k] != seen[old_row * kColumns + k];
+    if (differ > limit) break;
+  }
+  return differ;
+}
+
 // CSI n final, n left out when it is 1.
 void csi(std::string& out, int n, char final) {
   out += "\x1b[";
@@ -223,27 +258,6 @@ void TextPresenter::hide_cursor(std::string& out) {
   cursor_shown_ = 0;
 }
 
-// Under the terminal's own cursor (exact) a blank's foreground shows too: terminals draw the
-// cursor cell in inverse.
-bool TextPresenter::looks_same(uint32_t shown, uint16_t cell, bool exact) {
-  if (shown == cell) return true;
-  return !exact && shown != kUnknown && blank_char(shown) && blank_char(cell) && face(shown) == face(cell);
-}
-
-// Whether cell shows right when written in attribute (the current one, for runs and gaps).
-bool TextPresenter::fits(uint16_t cell, int attribute, bool exact) {
-  if (attribute < 0) return false;
-  return (cell >> 8) == attribute ||
-         (!exact && blank_char(cell) && face(cell) == face(static_cast<uint32_t>(attribute) << 8));
-}
-
-int TextPresenter::row_distance(const TextFrame& frame, int new_row, int old_row) const {
-  int differ = 0;
-  for (int x = 0; x < kColumns; ++x)
-    if (!looks_same(shown_[old_row * kColumns + x], frame.cells[new_row * kColumns + x], false)) ++differ;
-  return differ;
-}
-
 // Finds the block of rows that moved by whole lines and saves the most cells, and moves it on
 // the terminal with a scroll region (LF at its bottom margin, RI at its top). Rows that moved
 // with a few cells changed (a scroll bar's thumb) still count as moved; the cell pass fixes
@@ -251,7 +265,12 @@ int TextPresenter::row_distance(const TextFrame& frame, int new_row, int old_row
 bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
   constexpr int kNearlySame = 4;  // changed cells a moved row may have
   std::array<int, kRows> in_place{};
-  for (int r = 0; r < kRows; ++r) in_place[r] = row_distance(frame, r, r);
+  std::array<uint16_t, kColumns * kRows> want, seen;
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    want[i] = look(frame.cells[i]);
+    seen[i] = look(shown_[i]);
+  }
+  for (int r = 0; r < kRows; ++r) in_place[r] = row_distance(want, seen, r, r, kColumns);
   int best_gain = 0, best_shift = 0, best_first = 0, best_last = 0;
   for (int shift = -8; shift <= 8; ++shift) {
     if (shift == 0) continue;
@@ -260,7 +279,7 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
     int first = -1, gain = 0;
     for (int r = 0; r <= kRows; ++r) {
       const int old = r + shift;
-      const int moved = r < kRows && old >= 0 && old < kRows ? row_distance(frame, r, old) : kColumns;
+      const int moved = r < kRows && old >= 0 && old < kRows ? row_distance(want, seen, r, old, kNearlySame) : kColumns;
       if (moved <= kNearlySame) {
         if (first < 0) {
           first = r;
@@ -346,13 +365,13 @@ void TextPresenter::release(std::string& out) {
 // Writes the cells that differ, row by row; with only >= 0 just those of that attribute.
 void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std::string& out) {
   // For a blank that needs a new background: the foreground of the next cell to write that shows
-  // its foreground, so one SGR serves both.
-  std::array<int8_t, kColumns * kRows + 1> next_fg;
-  next_fg[kColumns * kRows] = -1;
-  for (int i = kColumns * kRows - 1; i >= 0; --i)
-    next_fg[i] = (blank_char(frame.cells[i]) && i != exact) || looks_same(shown_[i], frame.cells[i], i == exact)
-                     ? next_fg[i + 1]
-                     : static_cast<int8_t>(frame.cells[i] >> 8 & 0x0F);
+  // its foreground (within two rows), so one SGR serves both; -1 when there is none.
+  const auto next_fg = [&](int from) {
+    for (int i = from; i < kColumns * kRows && i < from + 2 * kColumns; ++i)
+      if (!(blank_char(frame.cells[i]) && i != exact) && !looks_same(shown_[i], frame.cells[i], i == exact))
+        return frame.cells[i] >> 8 & 0x0F;
+    return -1;
+  };
   const auto& glyph = glyphs();
   for (int y = 0; y < kRows; ++y) {
     const int row = y + 1 + offset_y_;
@@ -408,9 +427,11 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
       // A blank keeps the current foreground: switching it would show nothing.
       int attribute = cell >> 8;
       if (blank_char(cell) && !strict && attribute_ >= 0) {
-        const int next = next_fg[y * kColumns + x];
-        if (face(static_cast<uint32_t>(attribute_) << 8) == face(cell)) attribute = attribute_;
-        else if (next >= 0) attribute = next | (cell >> 8 & 0xF0);
+        if (face(static_cast<uint32_t>(attribute_) << 8) == face(cell)) {
+          attribute = attribute_;
+        } else if (const int next = next_fg(y * kColumns + x + 1); next >= 0) {
+          attribute = next | (cell >> 8 & 0xF0);
+        }
       }
       set_attribute(static_cast<uint8_t>(attribute), out);
       out += glyph[cell & 0xFF];

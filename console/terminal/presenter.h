@@ -76,9 +76,6 @@ class TextPresenter {
  private:
   static constexpr uint32_t kUnknown = 0xFFFFFFFF;
   static constexpr int kDefault = -2;  // attribute_ after a reset: the terminal's own colours
-  static bool looks_same(uint32_t shown, uint16_t cell, bool exact);
-  static bool fits(uint16_t cell, int attribute, bool exact);
-  int row_distance(const TextFrame& frame, int new_row, int old_row) const;
   bool scroll_block(const TextFrame& frame, std::string& out);
   std::string plan_move(int row, int column) const;
   void move_to(int row, int column, std::string& out);  // terminal cell, 1-based
