@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The terminal shrunk to 20x5 and grown back to 80x25 at the menu, in an article and while a
-# picture shows: the program keeps running and the screen comes back exactly as it was.
+# picture shows: the program keeps running, asks for a larger terminal meanwhile, and the screen
+# comes back exactly as it was.
 . "$(dirname "$0")/lib.sh" "$1"
 
 # The pane cell by cell as it looks: glyph, colours and attributes, but no foreground for a
@@ -47,24 +48,40 @@ settled() {
   done
 }
 
+# waits until the pane shows exactly WANT (with colours), or fails with the difference.
+expect_capture() {
+  local want=$1 what=$2 got end=$((SECONDS + FT_TIMEOUT))
+  while :; do
+    got=$(capture)
+    [ "$got" = "$want" ] && return 0
+    if [ $SECONDS -ge $end ]; then
+      diff <(echo "$want") <(echo "$got") | head -20 >&2
+      ft_fail "$what"
+    fi
+    sleep 0.1
+  done
+}
+
+# The text must come back exactly. Colours are compared with a full repaint of the same screen
+# (a resize by one column forces one): a blank may be written in any foreground, so a screen
+# built step by step and the same screen painted at once differ in the blanks' foregrounds.
 round_trip() {
-  local before after end
-  before=$(settled)
+  local text baseline
+  settled >/dev/null
+  text=$(tm capture-pane -p -t t)
+  tm resize-window -t t -x 81 -y 25
+  sleep 0.3
+  tm resize-window -t t -x 80 -y 25
+  baseline=$(settled)
+  [ "$(tm capture-pane -p -t t)" = "$text" ] || ft_fail "a repaint changed the screen ($1)"
   tm resize-window -t t -x 20 -y 5
   sleep 0.5
   kill -0 "$FT_READER" 2>/dev/null || ft_fail "the reader died at 20x5 ($1)"
   [ "$(tm display -p -t t '#{pane_width}x#{pane_height}')" = 20x5 ] || ft_fail "no resize"
+  # A text screen asks for a larger terminal; a picture is drawn small.
+  [ "$1" = picture ] || ft_wait_screen 'Please'
   tm resize-window -t t -x 80 -y 25
-  end=$((SECONDS + FT_TIMEOUT))
-  while :; do
-    after=$(capture)
-    [ "$after" = "$before" ] && break
-    if [ $SECONDS -ge $end ]; then
-      diff <(echo "$before") <(echo "$after") | head -20 >&2
-      ft_fail "the screen did not come back after 20x5 ($1)"
-    fi
-    sleep 0.1
-  done
+  expect_capture "$baseline" "the screen did not come back after 20x5 ($1)"
   ft_log "$1: back after 20x5"
 }
 
