@@ -86,54 +86,43 @@ void csi(std::string& out, int n, char final) {
   out += final;
 }
 
+// The SGR parameters of a 256-colour or RGB colour: "38" selects the foreground, "48" the
+// background. False in the 8 and 16 colour modes, which have codes of their own.
+bool extended_color(ColorMode mode, const char* select, int color, std::string& out) {
+  if (mode == ColorMode::truecolor) {
+    const uint32_t rgb = kVgaRgb[color];
+    out += select;
+    out += ";2;";
+    append_number(out, rgb >> 16);
+    out += ';';
+    append_number(out, (rgb >> 8) & 0xFF);
+    out += ';';
+    append_number(out, rgb & 0xFF);
+    return true;
+  }
+  if (mode == ColorMode::indexed256) {
+    out += select;
+    out += ";5;";
+    append_number(out, kXtermIndex[color]);
+    return true;
+  }
+  return false;
+}
+
 // The SGR parameters that set foreground fg (0-15).
 void foreground(ColorMode mode, int fg, std::string& out) {
-  switch (mode) {
-    case ColorMode::truecolor: {
-      const uint32_t rgb = kVgaRgb[fg];
-      out += "38;2;";
-      append_number(out, rgb >> 16);
-      out += ';';
-      append_number(out, (rgb >> 8) & 0xFF);
-      out += ';';
-      append_number(out, rgb & 0xFF);
-      break;
-    }
-    case ColorMode::indexed256:
-      out += "38;5;";
-      append_number(out, kXtermIndex[fg]);
-      break;
-    case ColorMode::ansi16:
-      append_number(out, (fg < 8 ? 30 : 90) + kAnsi[fg & 7]);
-      break;
-    case ColorMode::ansi8:
-      out += (fg & 8) ? "1;" : "22;";
-      append_number(out, 30 + kAnsi[fg & 7]);
-      break;
+  if (extended_color(mode, "38", fg, out)) return;
+  if (mode == ColorMode::ansi16) {
+    append_number(out, (fg < 8 ? 30 : 90) + kAnsi[fg & 7]);
+  } else {
+    out += (fg & 8) ? "1;" : "22;";
+    append_number(out, 30 + kAnsi[fg & 7]);
   }
 }
 
 void background(ColorMode mode, int bg, std::string& out) {
-  switch (mode) {
-    case ColorMode::truecolor: {
-      const uint32_t rgb = kVgaRgb[bg];
-      out += "48;2;";
-      append_number(out, rgb >> 16);
-      out += ';';
-      append_number(out, (rgb >> 8) & 0xFF);
-      out += ';';
-      append_number(out, rgb & 0xFF);
-      break;
-    }
-    case ColorMode::indexed256:
-      out += "48;5;";
-      append_number(out, kXtermIndex[bg]);
-      break;
-    case ColorMode::ansi16:
-    case ColorMode::ansi8:
-      append_number(out, 40 + kAnsi[bg & 7]);
-      break;
-  }
+  if (extended_color(mode, "48", bg, out)) return;
+  append_number(out, 40 + kAnsi[bg & 7]);
 }
 
 }  // namespace
