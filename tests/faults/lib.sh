@@ -39,6 +39,7 @@ ft_stop() {
     FT_SHELL=
   fi
   tm kill-server >/dev/null 2>&1 || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$FT_SOCKET"
 }
 
 ft_cleanup() {
