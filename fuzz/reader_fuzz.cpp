@@ -17,19 +17,12 @@
 #include <string>
 
 #include "headless.h"
+#include "record_file.h"
 #include "zibmain.h"
 
 int ZibMainForTests();
 
 namespace {
-
-std::string scratch;  // this process's directory with ZIB1.DAT
-std::string home;     // where the fuzzer was started
-
-void remove_scratch() {
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
-}
 
 // Two screens with colours and cursor moves, then articles of 1 to 320 lines, some with long
 // lines, tabs and control bytes.
@@ -74,18 +67,14 @@ void reset_reader() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/zib-fuzz-reader.XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  scratch = pattern;
-  home = std::filesystem::current_path();
-  std::atexit(remove_scratch);
-  std::ofstream(scratch + "/ZIB1.DAT", std::ios::binary) << data_file();
+  record_file::make_scratch("reader");
+  std::ofstream(record_file::scratch + "/ZIB1.DAT", std::ios::binary) << data_file();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  if (chdir(scratch.c_str()) != 0) std::abort();
+  if (chdir(record_file::scratch.c_str()) != 0) std::abort();
   reset_reader();
 
   zib::HeadlessOptions options;
@@ -126,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (status != 0) std::abort();
   if (currentmenu < 1 || currentmenu > 6) std::abort();
   if (currentselect < 1 || currentselect > NumSelect[currentmenu - 1]) std::abort();
-  if (chdir(home.c_str()) != 0) std::abort();
+  record_file::go_home();
   return 0;
 }
