@@ -148,8 +148,8 @@ Rgb shade_ant(Vec3 p, Vec3 d) {
     c = c * (0.5f + 0.5f * smoothstep(-0.9f, -0.1f, r.y));
   }
   if (part == kEye) c = c * 0.25f + hex(0x400808);
-  float spec = std::pow(std::max(0.0f, dot(r, kLight)), 80.0f);
-  return c * (0.35f + 0.65f * ao) + hex(0xffffff) * spec;
+  float specular = std::pow(std::max(0.0f, dot(r, kLight)), 80.0f);
+  return c * (0.35f + 0.65f * ao) + hex(0xffffff) * specular;
 }
 
 Rgb backdrop(Vec3 d) {

@@ -185,8 +185,8 @@ Rgb shade_dog(Vec3 p, Vec3 d) {
   if (part == kNose || part == kEye) {
     Rgb base = part == kNose ? hex(0x141010) : hex(0x2a1608);
     float lit = 0.25f + 0.6f * std::max(0.0f, dot(n, kKey)) * shadow;
-    float spec = std::pow(std::max(0.0f, dot(r, kKey)), part == kEye ? 150.0f : 40.0f);
-    return base * lit + hex(0xffffff) * (spec * (part == kEye ? 5.0f : 0.5f));
+    float specular = std::pow(std::max(0.0f, dot(r, kKey)), part == kEye ? 150.0f : 40.0f);
+    return base * lit + hex(0xffffff) * (specular * (part == kEye ? 5.0f : 0.5f));
   }
   // Fur: stretched noise along the body for strands, shifting the normal a little.
   Vec3 h = to_head(p);
