@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "../../reader/textoff.h"
+#include "shell.h"
 #include "terminal/cp437.h"
 
 namespace issue_e2e {
@@ -24,22 +25,8 @@ namespace {
 // VGA colours 0-15 as the presenter sends them in 256-colour terminals.
 constexpr int kXterm[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[8192];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+using e2e_shell::run;
+using e2e_shell::quote;
 
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

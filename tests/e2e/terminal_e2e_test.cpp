@@ -14,24 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "shell.h"
+
 namespace {
 
-std::string shell_quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+using e2e_shell::run;
 
 // A tmux server of our own with one pane running the probe from its folder.
 class Pane {
@@ -47,11 +34,11 @@ class Pane {
     const std::string dir = ZIB_PROBE_DIR;
     const std::string probe = "ZIB_PROBE_PIDFILE=" + pidfile_ + " " + extra_env + " ./terminal_e2e_probe; echo EXIT=$?";
     const std::string inner =
-        "cd " + shell_quote(dir) + " && printf 'line one\\n\\033[31mred two\\033[0m\\n' && " +
+        "cd " + e2e_shell::quote(dir) + " && printf 'line one\\n\\033[31mred two\\033[0m\\n' && " +
         "exec env -u COLORTERM TERM=tmux-256color " +
-        (shell ? "PS1='$ ' bash --norc --noprofile -i" : "sh -c " + shell_quote(probe + "; sleep 600"));
+        (shell ? "PS1='$ ' bash --norc --noprofile -i" : "sh -c " + e2e_shell::quote(probe + "; sleep 600"));
     tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
-         " -s e2e " + shell_quote(inner) + " \\; set -g escape-time 10");
+         " -s e2e " + e2e_shell::quote(inner) + " \\; set -g escape-time 10");
     if (shell) {
       wait_for_text("$");
       literal(probe);
@@ -67,7 +54,7 @@ class Pane {
     return run("env -u TMUX -u TMUX_PANE TERM=xterm-256color tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
   }
   std::string display(const std::string& format) const {
-    std::string s = tmux("display -p -t e2e " + shell_quote(format));
+    std::string s = tmux("display -p -t e2e " + e2e_shell::quote(format));
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }
@@ -84,7 +71,7 @@ class Pane {
     return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
   }
   void keys(const std::string& names) const { tmux("send-keys -t e2e " + names); }
-  void literal(const std::string& bytes) const { tmux("send-keys -t e2e -l " + shell_quote(bytes)); }
+  void literal(const std::string& bytes) const { tmux("send-keys -t e2e -l " + e2e_shell::quote(bytes)); }
 
   // Waits up to five seconds for the condition (a loaded machine starts programs slowly).
   bool wait_for(const std::function<bool()>& condition) const {
