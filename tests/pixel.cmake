@@ -1,0 +1,8 @@
+# The pieces every pixel host shares (console/pixel/): host-independent, tested on their own.
+set(pixel_dir ${PROJECT_SOURCE_DIR}/console/pixel)
+
+zib_test(pixel_keyboard_test pixel_keyboard_test.cpp ${pixel_dir}/pc_keyboard.cpp)
+target_include_directories(pixel_keyboard_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+
+zib_test(pixel_dos_prompt_test pixel_dos_prompt_test.cpp ${pixel_dir}/dos_prompt.cpp)
+target_include_directories(pixel_dos_prompt_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
