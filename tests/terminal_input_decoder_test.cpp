@@ -82,10 +82,40 @@ TEST(InputDecoder, KeysAndMouseTable) {
       {"SGR press and release in one read", "\x1b[<0;3;4M\x1b[<0;3;4m", "m3,4,1 m3,4,0"},
       {"SGR malformed", "\x1b[<0;3M\x1b[0;3;4M", ""},
       {"X10 press and release", "\x1b[M +&\x1b[M#+&", "m11,6,1 m11,6,0"},
-      {"X10 motion with right held", "\x1b[MB,&", "m12,6,2"},
       {"truncated X10", "\x1b[M +", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << c.name;
+}
+
+// Motion reports as each terminal sends them: xterm gives button bits 3 when no button is held,
+// rxvt-unicode the last button pressed even after its release. Only press and release reports
+// change the held buttons, so a drag works everywhere and a hover never clicks.
+TEST(InputDecoder, MotionMovesThePointerOnly) {
+  const std::vector<Case> cases = {
+      {"SGR xterm: hover", "\x1b[<35;5;5M\x1b[<35;6;5M", "m5,5,0 m6,5,0"},
+      {"SGR xterm: drag", "\x1b[<0;5;5M\x1b[<32;6;5M\x1b[<0;6;5m\x1b[<35;7;5M",
+       "m5,5,1 m6,5,1 m6,5,0 m7,5,0"},
+      {"SGR rxvt-unicode: hover after a click", "\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<32;6;5M\x1b[<32;7;5M",
+       "m5,5,1 m5,5,0 m6,5,0 m7,5,0"},
+      {"SGR rxvt-unicode: drag", "\x1b[<0;5;5M\x1b[<32;6;5M\x1b[<0;6;5m", "m5,5,1 m6,5,1 m6,5,0"},
+      {"SGR right drag, motion shows left", "\x1b[<2;5;5M\x1b[<32;6;5M\x1b[<2;6;5m", "m5,5,2 m6,5,2 m6,5,0"},
+      {"SGR motion without a press", "\x1b[<32;5;5M\x1b[<33;6;5M\x1b[<34;7;5M", "m5,5,0 m6,5,0 m7,5,0"},
+      {"X10 xterm: hover", "\x1b[MC%%", "m5,5,0"},
+      {"X10 drag", "\x1b[M %%\x1b[M@&%\x1b[M#&%\x1b[MC'%", "m5,5,1 m6,5,1 m6,5,0 m7,5,0"},
+      {"X10 rxvt-unicode: hover after a click", "\x1b[M %%\x1b[M#%%\x1b[M@&%", "m5,5,1 m5,5,0 m6,5,0"},
+      {"X10 motion with right bits, none held", "\x1b[MB,&", "m12,6,0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << c.name;
+}
+
+// A button held before reading started (the click that started this program) stays held
+// through motion and goes with its release.
+TEST(InputDecoder, HeldButtonsCarryOverUntilReleased) {
+  InputDecoder decoder;
+  std::vector<InputEvent> out;
+  decoder.hold(1);
+  decoder.feed("\x1b[<32;6;5M\x1b[<0;6;5m\x1b[<32;7;5M", 0, out);
+  EXPECT_EQ(describe(out), "m6,5,1 m6,5,0 m7,5,0");
 }
 
 TEST(InputDecoder, SequenceSplitAcrossReadsStaysWhole) {

@@ -280,13 +280,18 @@ size_t InputDecoder::decode_csi(std::string_view s, std::vector<InputEvent>& out
 }
 
 // button_code as the terminal sends it: bits 0-1 the button (3: none), 32 motion, 64 wheel.
+// The held buttons follow press and release reports only. A motion report's button bits differ
+// between terminals (xterm sends 3 with no button held, rxvt-unicode the last button pressed,
+// held or not), so motion only moves the pointer.
 void InputDecoder::mouse(int button_code, bool release, int column, int row,
                          std::vector<InputEvent>& out) {
   if (button_code & 64) return;  // wheel: the PC mouse has none
   constexpr std::array<unsigned, 3> kPcBit = {1, 4, 2};  // left, middle, right
   const int button = button_code & 3;
-  if (button == 3) {
-    buttons_ = 0;  // X10 release, or motion with no button held
+  if (button_code & 32) {
+    // motion: the buttons stay as they are
+  } else if (button == 3) {
+    buttons_ = 0;  // X10 release: of whichever buttons were held
   } else if (release) {
     buttons_ &= ~kPcBit[button];
   } else {

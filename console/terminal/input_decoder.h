@@ -37,6 +37,9 @@ class InputDecoder {
   void expire(int64_t now_us, std::vector<InputEvent>& out);
   // Forgets pending bytes and held buttons (the terminal is handed to a child).
   void reset();
+  // The buttons (PC bits) already held when reading starts: pressed while another program read
+  // the terminal. Motion reports keep them held until their release is reported.
+  void hold(unsigned buttons) { buttons_ = buttons & 7; }
 
  private:
   // Decodes one key or report at the start of s: the bytes used, or 0 when s is a prefix of a

@@ -471,6 +471,7 @@ void TerminalHost::inherit_mouse() {
   d.x = (std::clamp(column, 1, kColumns) - 1) * 8;
   d.y = (std::clamp(row, 1, kRows) - 1) * 8;
   d.buttons = buttons & 0x7;
+  decoder_.hold(d.buttons);
 }
 
 void TerminalHost::detach() {
