@@ -34,8 +34,8 @@ struct RgbImage {
 struct RasterExtras {
   bool blink_visible = true;   // phase of attribute bit 7: false blanks blinking characters
   bool cursor_visible = true;  // phase of the hardware cursor's blink
-  int cursor_start = 14;       // the hardware cursor's first and last scan line in a cell
-  int cursor_end = 15;
+  int cursor_start = 13;       // the hardware cursor's first and last scan line in a cell
+  int cursor_end = 14;         // (13-14: the VGA BIOS's underline; none when start > end)
   bool mouse_shown = false;  // the mouse text cursor and its PC cell (1-based)
   int mouse_column = 1;
   int mouse_row = 1;
