@@ -22,18 +22,19 @@ namespace {
 struct Entry {
   char set;
   int number;
+  std::string_view name;  // as a manifest names the generator
   std::string_view title;
   Canvas (*draw)();    // true colour, quantised afterwards
   Picture (*paint)();  // or drawn in palette indices with a palette of its own
 };
 
 constexpr Entry kPictures[] = {
-    {'A', 1, "ZIB Issue 1", draw_title, nullptr},
-    {'A', 2, "See you in Issue 2", draw_farewell, nullptr},
-    {'A', 3, "Warped Reality", draw_warped_reality, nullptr},
-    {'B', 1, "Chrome Ant", draw_chrome_ant, nullptr},
-    {'B', 2, "? ? ? ? ?", draw_dog, nullptr},
-    {'B', 3, "AnimaPaint Demo", nullptr, paint_animapaint},
+    {'A', 1, "title", "ZIB Issue 1", draw_title, nullptr},
+    {'A', 2, "farewell", "See you in Issue 2", draw_farewell, nullptr},
+    {'A', 3, "warped-reality", "Warped Reality", draw_warped_reality, nullptr},
+    {'B', 1, "chrome-ant", "Chrome Ant", draw_chrome_ant, nullptr},
+    {'B', 2, "dog", "? ? ? ? ?", draw_dog, nullptr},
+    {'B', 3, "animapaint", "AnimaPaint Demo", nullptr, paint_animapaint},
 };
 
 const Entry& find(char set, int number) {
@@ -55,9 +56,8 @@ uint8_t to_byte(float v) {
   return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f));
 }
 
-// 8-bit component to the DAC's 6 bits, the inverse of the presenter's v * 255 / 63.
-uint8_t to_dac(uint8_t v) {
-  return static_cast<uint8_t>((v * 63 + 127) / 255);
+Picture draw(const Entry& e) {
+  return e.paint ? e.paint() : quantise(e.draw());
 }
 
 }  // namespace
@@ -66,9 +66,24 @@ std::string_view picture_title(char set, int number) {
   return find(set, number).title;
 }
 
+std::string_view generator_name(char set, int number) {
+  return find(set, number).name;
+}
+
 Picture make_picture(char set, int number) {
-  const Entry& e = find(set, number);
-  return e.paint ? e.paint() : quantise(e.draw());
+  return draw(find(set, number));
+}
+
+Picture make_generated(std::string_view name) {
+  for (const Entry& e : kPictures)
+    if (e.name == name) return draw(e);
+  throw std::invalid_argument("no generator \"" + std::string(name) + "\"");
+}
+
+std::vector<std::string_view> generator_names() {
+  std::vector<std::string_view> names;
+  for (const Entry& e : kPictures) names.push_back(e.name);
+  return names;
 }
 
 Picture quantise(const Canvas& canvas, float dithering) {
@@ -82,6 +97,12 @@ Picture quantise(const Canvas& canvas, float dithering) {
       p[2] = to_byte(c.b);
       p[3] = 255;
     }
+  return quantise_rgba(rgba, dithering);
+}
+
+Picture quantise_rgba(const std::vector<uint8_t>& rgba, float dithering) {
+  if (rgba.size() != static_cast<size_t>(kWidth) * kHeight * 4)
+    throw std::invalid_argument("quantise_rgba takes 320x200 RGBA pixels");
   Attr attr(liq_attr_create());
   liq_set_max_colors(attr.get(), 256);
   liq_set_speed(attr.get(), 1);

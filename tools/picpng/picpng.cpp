@@ -1,17 +1,17 @@
-// picpng - writes one of the pictures as a PNG file.
+// picpng - one of the pictures as a PNG file, and a PNG as the viewer will show it.
 //
-//   picpng SET NUMBER OUT.png [--screen]
+//   picpng SET NUMBER OUT.png [--screen]         a generator's picture
+//   picpng IN.png OUT.png [--screen] [--nodither] a PNG as the build takes it
 //
-// SET is A (ZIB2.DAT) or B (ZIB3.DAT), NUMBER 1 to 3. The PNG is palette-indexed with the
-// picture's own 256 colours (6-bit DAC values widened as v * 255 / 63). With --screen it is
-// 640x480, each pixel two columns wide and 2.4 rows tall, as a 4:3 screen shows mode 13h;
-// without it, the 320x200 pixels as stored.
-#include <png.h>
-
+// SET is A (ZIB2.DAT) or B (ZIB3.DAT), NUMBER 1 to 3: the picture as this generator
+// draws it. IN.png is read as the build reads a PNG of the manifest (320x200, or 640x400
+// halved; an indexed PNG keeps its palette, true colour is reduced to 256 colours), so an
+// artist sees the picture as it will be: its 256 colours on the DAC's 6 bits, widened again as
+// v * 255 / 63. With --screen the PNG written is 640x480, each pixel two columns wide and 2.4
+// rows tall, as a 4:3 screen shows mode 13h; without it, the 320x200 pixels as stored.
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,69 +19,56 @@
 
 namespace {
 
-struct File {
-  std::FILE* f;
-  ~File() {
-    if (f) std::fclose(f);
-  }
-};
+int usage() {
+  std::fprintf(stderr,
+               "usage: picpng A|B 1|2|3 OUT.png [--screen]\n"
+               "       picpng IN.png OUT.png [--screen] [--nodither]\n");
+  return 2;
+}
 
-// Writes width x height palette indices (rows top to bottom) with the 6-bit palette.
-bool write_png(const char* path, const std::vector<uint8_t>& indices, int width, int height,
-               const std::array<uint8_t, 768>& dac) {
-  File out{std::fopen(path, "wb")};
-  if (!out.f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  // libpng reports errors by longjmp; nothing with a destructor is created past this point.
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, out.f);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[256];
-  for (int i = 0; i < 256; i++) {
-    palette[i].red = static_cast<png_byte>(dac[i * 3] * 255 / 63);
-    palette[i].green = static_cast<png_byte>(dac[i * 3 + 1] * 255 / 63);
-    palette[i].blue = static_cast<png_byte>(dac[i * 3 + 2] * 255 / 63);
-  }
-  png_set_PLTE(png, info, palette, 256);
-  png_write_info(png, info);
-  for (int y = 0; y < height; y++)
-    png_write_row(png, const_cast<png_bytep>(&indices[static_cast<size_t>(y) * width]));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fflush(out.f) == 0;
+bool is_png(const std::string& s) {
+  return s.size() > 4 && s.compare(s.size() - 4, 4, ".png") == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool screen = argc == 5 && std::strcmp(argv[4], "--screen") == 0;
-  if ((argc != 4 && !screen) || std::strlen(argv[1]) != 1 || std::strlen(argv[2]) != 1) {
-    std::fprintf(stderr, "usage: picpng A|B 1|2|3 OUT.png [--screen]\n");
-    return 2;
+  std::vector<std::string> words(argv + 1, argv + argc);
+  bool screen = false, dither = true;
+  std::vector<std::string> positional;
+  for (const std::string& w : words) {
+    if (w == "--screen")
+      screen = true;
+    else if (w == "--nodither")
+      dither = false;
+    else if (w.rfind("--", 0) == 0)
+      return usage();
+    else
+      positional.push_back(w);
   }
   try {
-    zibpic::Picture picture = zibpic::make_picture(argv[1][0], argv[2][0] - '0');
-    int width = screen ? 640 : zibpic::kWidth, height = screen ? 480 : zibpic::kHeight;
-    std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; y++)
-      for (int x = 0; x < width; x++)
-        indices[static_cast<size_t>(y) * width + x] =
-            picture.index(x * zibpic::kWidth / width, y * zibpic::kHeight / height);
-    if (!write_png(argv[3], indices, width, height, picture.palette)) {
-      std::fprintf(stderr, "picpng: cannot write %s\n", argv[3]);
+    if (positional.size() == 2 && is_png(positional[0])) {
+      zibpic::PngPicture p = zibpic::read_png(positional[0], dither);
+      for (const std::string& note : p.notes) std::fprintf(stderr, "picpng: %s\n", note.c_str());
+      if (!zibpic::write_png(positional[1], p.picture, screen)) {
+        std::fprintf(stderr, "picpng: cannot write %s\n", positional[1].c_str());
+        return 1;
+      }
+      std::printf("%s: %d colours\n", positional[1].c_str(), p.picture.colours_used());
+      return 0;
+    }
+    if (positional.size() != 3 || !dither || positional[0].size() != 1 ||
+        positional[1].size() != 1)
+      return usage();
+    const char set = positional[0][0];
+    const int number = positional[1][0] - '0';
+    zibpic::Picture picture = zibpic::make_picture(set, number);
+    if (!zibpic::write_png(positional[2], picture, screen)) {
+      std::fprintf(stderr, "picpng: cannot write %s\n", positional[2].c_str());
       return 1;
     }
-    std::printf("%s: %s, %d colours\n", argv[3],
-                std::string(zibpic::picture_title(argv[1][0], argv[2][0] - '0')).c_str(),
+    std::printf("%s: %s, %d colours\n", positional[2].c_str(),
+                std::string(zibpic::picture_title(set, number)).c_str(),
                 picture.colours_used());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "picpng: %s\n", e.what());

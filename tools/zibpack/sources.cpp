@@ -143,7 +143,8 @@ Sources load_sources(const std::string& manifest_path) {
     std::istringstream words(line);
     std::string kind, path, extra;
     words >> kind;
-    if (kind.empty() || kind[0] == '#') continue;
+    // Comments, and the picture lines, which are picgen's.
+    if (kind.empty() || kind[0] == '#' || kind == "picture") continue;
     words >> path >> extra;
     const std::string where = manifest_path + ", line " + std::to_string(number);
     if ((kind != "screen" && kind != "article") || path.empty() || !extra.empty()) {

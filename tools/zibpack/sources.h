@@ -1,7 +1,8 @@
 // sources.h - the sources: the manifest, article files and screen files.
 //
 // Manifest: one record a line, in record order, "screen PATH" or "article PATH", the path
-// relative to the manifest's folder; '#' starts a comment line. Article file: "Title: ..." and
+// relative to the manifest's folder; '#' starts a comment line; "picture ..." lines are the
+// pictures' (content/pictures/picture.h) and left alone here. Article file: "Title: ..." and
 // "Author: ..." (at most 20 characters each), an empty line, then the text (lines of at most 72
 // characters); plain ASCII, bytes 32-126 and LF. Screen file: a readable source (.scr, see
 // screen.h) or raw ANSI bytes in code page 437 (.ans), up to a Ctrl-Z (0x1A) if there is one.
