@@ -267,6 +267,23 @@ TEST(ViewerWait, EndsOnAKeyOrOnAClickAfterThePictureShowed) {
   }
 }
 
+// Started by hand with a mouse flag on a PC without a driver: every driver call comes back
+// unanswered, so no button ever shows and only a key ends the picture.
+TEST(ViewerWait, MouseFlagWithoutDriverWaitsForAKey) {
+  for (const char* flag : {"1", "7"}) {
+    SCOPED_TRACE(flag);
+    zib::HeadlessOptions options;
+    options.mouse = false;
+    zib::Headless pc(options);
+    reg = {};  // as at program start
+    pc.key('x', 0, 300);
+    ASSERT_EQ(run_viewer({"3", kToken, flag}), 0);
+    EXPECT_GE(pc.now_ms(), 300);
+    EXPECT_FALSE(kbhit());
+    EXPECT_EQ(pc.video_mode(), 3);
+  }
+}
+
 // The key that ends the wait is read whole, with or without a mouse: an extended key leaves
 // neither of its two codes for the reader, and a key typed after it stays for the reader.
 TEST(ViewerWait, ReadsTheEndingKeyWholeAndNoMore) {

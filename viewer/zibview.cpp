@@ -109,13 +109,24 @@ static void ReadWholeKey(void) {
   if (getch() == 0) getch();
 }
 
-// True once any button has been pressed since the counters were last read: catches a click
-// whose press and release both fall between two status reads.
-static int NewPress(void) {
+static int PressCounts;  // function 5 is answered: cleared once it is seen that no driver does
+
+// True once any button has been pressed since the counters were last read: catches a button
+// released and pressed again between two status reads. A driver answers function 5 with its
+// button state word in AX; with no driver (a viewer started by hand with a mouse flag) every
+// register comes back as it went in: AX the function number 5 and BX the button number, which
+// is no count. A state word of 5 (left and middle down) is a driver's only when the status read
+// just before showed both buttons held. Button 0 is asked first, so that with no driver BX is 0
+// again, the state word the status reads then find.
+static int NewPress(short status_seen) {
   int pressed = 0;
-  for (short which = 0; which < 3; which++) {
+  for (short which = 0; which < 3 && PressCounts; which++) {
     short button = which, status = 0, presses = 0, x = 0, y = 0;
     GetMouseButtonPressInfo(&button, &status, &presses, &x, &y);
+    if (status == 5 && (status_seen & 5) != 5) {
+      PressCounts = 0;
+      return 0;
+    }
     if (presses) pressed = 1;
   }
   return pressed;
@@ -127,14 +138,15 @@ static int NewPress(void) {
 static void WaitKeyOrClick(void) {
   short mx = 0, my = 0, button = 0;
   if (Mouse) {
+    PressCounts = 1;
     GetMouseStatus(&mx, &my, &button);
     short held = button;  // buttons down at show time, dropped bit by bit as they come up
-    NewPress();           // resets the press counters: only presses from now on count
+    NewPress(button);     // resets the press counters: only presses from now on count
     for (;;) {
       GetMouseStatus(&mx, &my, &button);
       held &= button;
       if (button & ~held) break;
-      if (NewPress()) break;
+      if (NewPress(button)) break;
       if (kbhit()) break;
     }
     if (kbhit()) ReadWholeKey();
