@@ -5,6 +5,7 @@
 //   zibpack check FILE           table of records and every problem: exit 0 clean, 1 problems,
 //                                2 unusable input
 //   zibpack show N [FILE]        record N of FILE (ZIB1.DAT by default) on the PC screen
+//   zibpack new DIR              a starter issue folder, a copy of the issue this was built with
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "check.h"
 #include "layout.h"
+#include "new_issue.h"
 #include "show.h"
 #include "sources.h"
 
@@ -22,7 +24,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: zibpack build MANIFEST OUT\n"
                "       zibpack check FILE\n"
-               "       zibpack show N [FILE]\n");
+               "       zibpack show N [FILE]\n"
+               "       zibpack new DIR\n");
   return 2;
 }
 
@@ -42,6 +45,8 @@ int build(const std::string& manifest, const std::string& out) {
   zibpack::Layout layout;
   if (sources.errors.empty()) layout = zibpack::build_image(sources.records);
   std::vector<std::string>& errors = sources.errors.empty() ? layout.errors : sources.errors;
+  for (const std::string& w : sources.warnings)
+    std::fprintf(stderr, "zibpack: warning: %s\n", w.c_str());
   for (const std::string& e : errors) std::fprintf(stderr, "zibpack: %s\n", e.c_str());
   if (!errors.empty()) return 1;
   if (!write_file(out, layout.image)) {
@@ -74,6 +79,8 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "build" && argc == 4) return build(argv[2], argv[3]);
   if (command == "check" && argc == 3) return check(argv[2]);
+  if (command == "new" && argc == 3)
+    return zibpack::new_issue(argv[2], ZIB_CONTENT_DIR, ZIB_SOURCE_DIR);
   if (command == "show" && (argc == 3 || argc == 4)) {
     char* end = nullptr;
     long record = std::strtol(argv[2], &end, 10);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ansi_file.h"
 #include "screen.h"
 
 namespace zibpack {
@@ -112,9 +113,15 @@ Article parse_article(const std::string& text, const std::string& label,
 }
 
 std::string screen_bytes(const std::string& path, const std::string& contents,
-                         const std::string& label, std::vector<std::string>& errors) {
+                         const std::string& label, std::vector<std::string>& errors,
+                         std::vector<std::string>* warnings) {
   // ANSI editors end their files with Ctrl-Z and a SAUCE block of metadata: not screen bytes.
-  if (ends_with(path, ".ans")) return contents.substr(0, contents.find('\x1a'));
+  if (ends_with(path, ".ans")) {
+    AnsiFile file = read_ansi_file(contents);
+    std::vector<std::string> ignored;
+    check_ansi_screen(file, label, errors, warnings ? *warnings : ignored);
+    return file.bytes;
+  }
   if (!ends_with(path, ".scr")) {
     errors.push_back(label + ": a screen source is a .scr or .ans file");
     return {};
@@ -161,7 +168,7 @@ Sources load_sources(const std::string& manifest_path) {
     if (!read_file(full, contents)) {
       sources.errors.push_back(label + ": cannot read " + full);
     } else if (record.kind == Kind::Screen) {
-      record.screen = screen_bytes(path, contents, label, sources.errors);
+      record.screen = screen_bytes(path, contents, label, sources.errors, &sources.warnings);
     } else {
       record.article = parse_article(contents, label, sources.errors);
     }

@@ -5,7 +5,8 @@
 // pictures' (content/pictures/picture.h) and left alone here. Article file: "Title: ..." and
 // "Author: ..." (at most 20 characters each), an empty line, then the text (lines of at most 72
 // characters); plain ASCII, bytes 32-126 and LF. Screen file: a readable source (.scr, see
-// screen.h) or raw ANSI bytes in code page 437 (.ans), up to a Ctrl-Z (0x1A) if there is one.
+// screen.h) or raw ANSI bytes in code page 437 (.ans) as ANSI editors save them, up to a
+// Ctrl-Z (0x1A), SAUCE record and comments left out (ansi_file.h).
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ namespace zibpack {
 struct Sources {
   std::vector<RecordSource> records;
   std::vector<std::string> errors;  // each names the file, and the record where known
+  std::vector<std::string> warnings;  // what builds but may not look as meant
 };
 
 // Reads the manifest and every source it names.
@@ -27,9 +29,11 @@ Sources load_sources(const std::string& manifest_path);
 Article parse_article(const std::string& text, const std::string& label,
                       std::vector<std::string>& errors);
 
-// Turns a screen source into the bytes of its record; problems go to errors.
+// Turns a screen source into the bytes of its record; problems go to errors, and what builds
+// but may not look as meant (an .ans drawn for iCE colours) to warnings.
 std::string screen_bytes(const std::string& path, const std::string& contents,
-                         const std::string& label, std::vector<std::string>& errors);
+                         const std::string& label, std::vector<std::string>& errors,
+                         std::vector<std::string>* warnings = nullptr);
 
 // The whole file, or false when it cannot be read.
 bool read_file(const std::string& path, std::string& contents);
