@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ansi_file.h"
 #include "check.h"
 #include "conio.h"
 #include "layout.h"
@@ -217,6 +218,87 @@ Grid busy_grid() {
     grid[i] = static_cast<uint16_t>(c | (next() & 0xFF) << 8);
   }
   return grid;
+}
+
+namespace {
+
+// A SAUCE record as ANSI editors write it, with its comment block when there are comments.
+std::string sauce(const std::vector<std::string>& comments, bool ice, int width = 80) {
+  auto field = [](std::string text, size_t size) {
+    text.resize(size, ' ');
+    return text;
+  };
+  std::string block;
+  if (!comments.empty()) {
+    block = "COMNT";
+    for (const std::string& c : comments) block += field(c, 64);
+  }
+  std::string record = "SAUCE00" + field("Main screen", 35) + field("Artist", 20) +
+                       field("Group", 20) + "19940301";
+  record += std::string(4, '\0');                                   // file size
+  record += std::string{'\x01', '\x01'};                            // character, ANSi
+  record += std::string{static_cast<char>(width), 0, 25, 0, 0, 0, 0, 0};  // columns, lines
+  record += static_cast<char>(comments.size());
+  record += static_cast<char>(ice ? 1 : 0);
+  record += field("IBM VGA", 22);
+  return block + record;
+}
+
+}  // namespace
+
+TEST(ZibpackAnsi, EditorFilesLoseTheirSauceAndSayWhatTheReaderShowsOtherwise) {
+  const std::string art = "\x1b[0;1;33mHello\r\n\x1b[5;44m bright \x1b[0m";
+  struct Case {
+    const char* name;
+    std::string file;
+    bool ice, comments;
+    const char* warning;  // nullptr: none
+  } cases[] = {
+      {"plain bytes", art, false, false, nullptr},
+      {"Ctrl-Z, no SAUCE", art + "\x1a" + "trailing junk", false, false, nullptr},
+      {"SAUCE without Ctrl-Z", art + sauce({}, false), false, false, nullptr},
+      {"SAUCE, no comments", art + "\x1a" + sauce({}, false), false, false, nullptr},
+      {"SAUCE with comments", art + "\x1a" + sauce({"first line", "second"}, false), false, true,
+       nullptr},
+      {"iCE colours", art + "\x1a" + sauce({"x"}, true), true, true,
+       "s.ans: drawn with iCE colours (SAUCE): 8 cell(s) have attribute bit 7"},
+      {"comment count without its block", art + "\x1a" + sauce({}, false).replace(104, 1, "\x02"),
+       false, false, "no comment block stands before it"},
+      {"too wide", art + "\x1a" + sauce({}, false, 160), false, false,
+       "drawn 160 columns wide (SAUCE); the screen has 80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AnsiFile file = read_ansi_file(c.file);
+    EXPECT_EQ(file.bytes, art);
+    if (file.sauce) {
+      EXPECT_EQ(file.sauce->title, "Main screen");
+      EXPECT_EQ(file.sauce->author, "Artist");
+      EXPECT_EQ(file.sauce->ice, c.ice);
+      EXPECT_EQ(!file.sauce->comments.empty(), c.comments);
+    }
+    std::vector<std::string> errors, warnings;
+    EXPECT_EQ(screen_bytes("s.ans", c.file, "s.ans", errors, &warnings), art);
+    EXPECT_TRUE(errors.empty());
+    if (!c.warning) {
+      EXPECT_TRUE(warnings.empty()) << warnings[0];
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    }
+  }
+  EXPECT_EQ(read_ansi_file(art + "\x1a" + sauce({"one", "two"}, false)).sauce->comments,
+            (std::vector<std::string>{"one", "two"}));
+  // iCE colours without a blinking cell rely on nothing.
+  std::vector<std::string> errors, warnings;
+  screen_bytes("s.ans", "\x1b[44m plain" + sauce({}, true), "s.ans", errors, &warnings);
+  EXPECT_TRUE(warnings.empty());
+  // The record's end bytes, by line and column of the file.
+  screen_bytes("s.ans", "ab\r\n\x1b[1mc\xfa\x1a", "s.ans", errors, &warnings);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("s.ans: line 2, column 6: byte 0xFA (the middle dot)"),
+            std::string::npos)
+      << errors[0];
 }
 
 TEST(ZibpackScreen, CompiledScreenLooksLikeItsGridAndPaddingChangesNothing) {
