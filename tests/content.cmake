@@ -8,3 +8,13 @@ if(TARGET zibpack)
   add_test(NAME zib1_dat_check COMMAND zibpack check ${ZIB_ISSUE_DIR}/ZIB1.DAT)
   set_tests_properties(zib1_dat_check PROPERTIES LABELS content)
 endif()
+
+# An issue from a folder of its own: zibpack new, built with -DZIB_CONTENT in a build of its
+# own, changed (a PNG picture, an .ans screen, an article) and read in tmux; a content error
+# leaves the staged issue alone.
+find_program(ZIB_TMUX tmux)
+if(ZIB_TMUX AND TARGET zibpack AND TARGET ZIBMAIN)
+  add_test(NAME content_e2e
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/content_e2e.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  set_tests_properties(content_e2e PROPERTIES LABELS e2e TIMEOUT 600)
+endif()

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# An issue made from a folder of its own, outside the tree, as a newcomer makes one:
+#  1. `zibpack new` copies the issue; built with -DZIB_CONTENT it comes out byte for byte as
+#     the tree's own (ZIB1.DAT and both picture sets) and `zibpack check` finds it clean.
+#  2. A picture replaced by a PNG, the main screen by an .ans from an ANSI editor (SAUCE,
+#     comments, iCE colours), an article changed: it builds (the iCE screen reported), and the
+#     reader in tmux shows the new screen, the article and the PNG picture.
+#  3. A broken PNG fails the build, names the file, and leaves the staged issue as it was.
+# Usage: content_e2e.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+export LC_ALL=C.UTF-8
+src=$(cd "$1" && pwd)
+main_build=$(cd "$2" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/zib-content-XXXXXX")
+sock="zib-content-$$"
+tm() { env -u TMUX -u TMUX_PANE tmux -L "$sock" "$@"; }
+cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; tm capture-pane -p -t e2e >&2 2>/dev/null || true; exit 1; }
+issue=$work/issue-two
+build=$work/build
+jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
+
+build_issue() {
+  cmake --build "$build" -j"$jobs" >"$work/build.log" 2>&1
+}
+
+# 1. The starter folder, unchanged, builds the same issue as the tree.
+"$main_build/tools/zibpack/zibpack" new "$issue" >"$work/new.log" || { cat "$work/new.log" >&2; fail "zibpack new"; }
+for f in manifest README.md screens/main.scr articles/03-welcome.txt pictures/chrome-ant.png; do
+  [ -f "$issue/$f" ] || fail "zibpack new left out $f"
+done
+"$main_build/tools/zibpack/zibpack" new "$issue" 2>/dev/null && fail "zibpack new wrote into a folder that is not empty"
+cmake -S "$src" -B "$build" -DZIB_CONTENT="$issue" -DZIB_TESTS=OFF >"$work/configure.log" 2>&1 ||
+  { cat "$work/configure.log" >&2; fail "configure"; }
+build_issue || { tail -n 40 "$work/build.log" >&2; fail "the starter folder does not build"; }
+if grep -E "warning|error" "$work/build.log" | grep -E "zibpack|picgen" >&2; then fail "the starter folder builds with warnings"; fi
+cmp "$build/issue/ZIB1.DAT" "$main_build/issue/ZIB1.DAT" || fail "the starter's ZIB1.DAT differs from the tree's"
+for s in a b; do
+  cmp "$build/content/pictures_$s.bin" "$main_build/content/pictures_$s.bin" ||
+    fail "the starter's picture set $s differs from the tree's"
+done
+"$build/tools/zibpack/zibpack" check "$build/issue/ZIB1.DAT" >"$work/check.log" || { cat "$work/check.log" >&2; fail "zibpack check"; }
+
+# 2. A PNG picture, an .ans main screen and a new article.
+cp "$src/tests/e2e/fixtures/red-blue.png" "$issue/pictures/red-blue.png"
+sed -i 's|^picture B1 .*|picture B1 pictures/red-blue.png|' "$issue/manifest"
+{
+  printf '\e[0m\e[2J\e[1;1H\e[1;33;44m  ZIB ISSUE TWO  \e[0m\r\n'
+  printf '\e[24;30H\e[5;41m iCE \e[0m'
+  # Ctrl-Z, a comment block and the SAUCE record (128 bytes), as an ANSI editor saves them.
+  perl -e 'print "\x1a", "COMNT", sprintf("%-64s", "Drawn for the content test");
+           print "SAUCE00", sprintf("%-35s%-20s%-20s%-8s", "Issue two", "Tester", "ZIB", "19940401"),
+                 pack("V", 0), pack("CC", 1, 1), pack("vvvv", 80, 25, 0, 0), pack("CC", 1, 1),
+                 sprintf("%-22s", "IBM VGA");'
+} >"$issue/screens/main.ans"
+sed -i 's|^screen *screens/main.scr$|screen  screens/main.ans|' "$issue/manifest"
+grep -q "screens/main.ans" "$issue/manifest" || fail "the manifest has no main screen line to change"
+printf 'Title: Welcome !\nAuthor: A. Newcomer\n\nThis is issue two, made in a folder of its own.\n' >"$issue/articles/03-welcome.txt"
+build_issue || { tail -n 40 "$work/build.log" >&2; fail "the changed issue does not build"; }
+grep -qF "(screens/main.ans): drawn with iCE colours (SAUCE): 5 cell(s)" "$work/build.log" ||
+  { cat "$work/build.log" >&2; fail "the iCE screen was not reported"; }
+"$build/tools/zibpack/zibpack" check "$build/issue/ZIB1.DAT" >"$work/check.log" || { cat "$work/check.log" >&2; fail "zibpack check of the new issue"; }
+
+# The reader in tmux, from the new issue folder.
+cd "$build/issue"
+printf 'set -g status off\nset -g escape-time 10\nset -g default-terminal tmux-256color\n' >"$work/tmux.conf"
+screen() { tm capture-pane -p -t e2e; }
+wait_for() {
+  local deadline=$((SECONDS + ${2:-15}))
+  while ! screen | grep -qF -- "$1"; do
+    [ $SECONDS -lt $deadline ] || fail "waited for '$1'"
+    sleep 0.1
+  done
+}
+keys() { tm send-keys -t e2e "$@"; sleep 0.3; }
+tm -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s e2e -c "$build/issue" \
+  "printf 'the shell before the reader\n'; ./ZIBMAIN; echo \"EXIT=\$?\" >$work/status; sleep 60"
+wait_for "the shell before the reader"
+sleep 2
+keys Space                      # past the opening picture
+wait_for "ZIB ISSUE TWO" 20
+wait_for "Welcome !"
+keys Enter                      # Notes, item 1
+wait_for "made in a folder of its own"
+wait_for "A. Newcomer"
+keys Escape
+wait_for "Welcome !"
+keys Left Left                  # round the bar to VGA Art
+wait_for "Chrome Ant"
+keys Down Down Enter            # item 3: picture B1, now the PNG
+# The picture is red on its left half and blue on its right, in 256 colours or RGB.
+red='(38|48);(5;196|2;255;0;0)m'
+blue='(38|48);(5;21|2;0;0;255)m'
+deadline=$((SECONDS + 15))
+until tm capture-pane -p -e -t e2e | sed -n 12p | grep -qE "$red.*$blue"; do
+  [ $SECONDS -lt $deadline ] || { tm capture-pane -p -e -t e2e | sed -n 12p | cat -v >&2; fail "no red-blue picture"; }
+  sleep 0.2
+done
+keys Space
+wait_for "Chrome Ant"
+keys Escape                     # quit: the closing picture, then the shell
+sleep 2
+keys Space
+deadline=$((SECONDS + 20))
+while [ ! -e "$work/status" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the reader did not end"
+  sleep 0.2
+done
+grep -qx "EXIT=0" "$work/status" || fail "exit status: $(cat "$work/status")"
+tm kill-server
+cd "$work"
+
+# 3. A content error stops the build before anything is staged.
+sums() { (cd "$build/issue" && md5sum ZIBMAIN ZIB1.DAT ZIB2.DAT ZIB3.DAT); }
+before=$(sums)
+printf 'Title: Welcome !\nAuthor: A. Newcomer\n\nA changed article that must not be staged.\n' >"$issue/articles/03-welcome.txt"
+printf 'not a picture' >"$issue/pictures/dog.png"
+build_issue && fail "a broken PNG built"
+grep -qF "$issue/pictures/dog.png: not a PNG file" "$work/build.log" || { cat "$work/build.log" >&2; fail "the error does not name the file"; }
+[ "$(sums)" = "$before" ] || fail "the staged issue changed after a content error"
+ls "$build/issue" | grep -v -E '^(ZIBMAIN|ZIB[123]\.DAT)$' && fail "something else was left in the issue folder"
+
+echo "content e2e: passed"
