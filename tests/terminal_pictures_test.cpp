@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace zib::terminal {
@@ -50,8 +52,66 @@ TEST(TerminalPictures, WideTerminalCentresAndTallOneKeepsTheShape) {
   out.clear();
   pictures.render(p.frame, p.dac, 80, 60, 10, 20, out);  // 80 columns: 30 rows high
   EXPECT_NE(out.find("\x1b[16;1H"), std::string::npos);
-  EXPECT_EQ(count(out, ";1H"), 30u);
+  EXPECT_EQ(count(out, ";1H\x1b["), 30u) << "30 picture rows";
   EXPECT_EQ(out.find("38;5;1m"), std::string::npos) << "no theme colours 0-15";
+}
+
+// The screen around the picture is the PC's black, never the terminal's own background: the
+// erase goes out in black, and the cells beside and below the picture are written black as well.
+TEST(TerminalPictures, BlackAroundThePicture) {
+  Picture p;
+  p.frame.fill(1);
+  p.dac[3] = 63;
+  const struct {
+    ColorMode colors;
+    const char* black;
+  } cases[] = {{ColorMode::truecolor, "\x1b[0;48;2;0;0;0m"},
+               {ColorMode::indexed256, "\x1b[0;48;5;16m"},
+               {ColorMode::ansi8, "\x1b[0;40m"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.black + 2);
+    PicturePresenter pictures(PictureMode::symbols, c.colors);
+    std::string out;
+    pictures.render(p.frame, p.dac, 80, 25, 10, 20, out);
+    const size_t erase = out.find("\x1b[2J");
+    ASSERT_NE(erase, std::string::npos);
+    EXPECT_EQ(out.rfind(c.black, erase), erase - std::strlen(c.black)) << "erased in black";
+    // 67 columns from column 7: six blank columns on the left, seven on the right.
+    EXPECT_NE(out.find("\x1b[1;1H      \x1b["), std::string::npos);
+    EXPECT_NE(out.find("\x1b[25;74H       \x1b["), std::string::npos);
+    EXPECT_LT(out.find("\x1b[25;74H"), out.find("\x1b[1;7H")) << "margins before the picture";
+  }
+  // Graphics keep off the last row: it is blank in black across the whole width.
+  PicturePresenter sixel(PictureMode::sixel, ColorMode::indexed256);
+  std::string out;
+  sixel.render(p.frame, p.dac, 80, 25, 10, 20, out);
+  EXPECT_NE(out.find("\x1b[25;1H" + std::string(80, ' ')), std::string::npos);
+}
+
+// A dark purple in a 256-colour terminal stays purple: matched in RGB it comes out as one of
+// the palette's greys.
+TEST(TerminalPictures, IndexedColoursKeepTheirHue) {
+  Picture p;
+  p.dac[0] = 16;  // 8-bit 64, 48, 113
+  p.dac[1] = 12;
+  p.dac[2] = 28;
+  PicturePresenter pictures(PictureMode::symbols, ColorMode::indexed256);
+  std::string out;
+  pictures.render(p.frame, p.dac, 80, 25, 10, 20, out);
+  const size_t picture = out.find("\x1b[1;7H");
+  ASSERT_NE(picture, std::string::npos);
+  int colours = 0;
+  for (size_t at = out.find(";5;", picture); at != std::string::npos; at = out.find(";5;", at + 1)) {
+    const int index = std::atoi(out.c_str() + at + 3);
+    ++colours;
+    EXPECT_LT(index, 232) << "a grey of the ramp";
+    if (index >= 16 && index < 232) {
+      const int r = (index - 16) / 36, g = (index - 16) / 6 % 6, b = (index - 16) % 6;
+      EXPECT_FALSE(r == g && g == b) << "a grey of the cube: " << index;
+      EXPECT_GT(b, g) << index;
+    }
+  }
+  EXPECT_GT(colours, 0);
 }
 
 }  // namespace

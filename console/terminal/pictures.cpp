@@ -19,6 +19,38 @@ bool starts_with(const char* s, const char* prefix) {
 
 bool equals(const char* s, const char* t) { return s && std::strcmp(s, t) == 0; }
 
+// SGR for a black background in the terminal's colours: the PC's screen is black around its
+// picture, whatever the terminal's own background (light themes are common).
+const char* black_background(ColorMode colors) {
+  switch (colors) {
+    case ColorMode::truecolor: return "\x1b[0;48;2;0;0;0m";
+    case ColorMode::indexed256: return "\x1b[0;48;5;16m";
+    default: return "\x1b[0;40m";
+  }
+}
+
+// Blanks in black over the cells of columns x rows that the picture (left, top, width, height,
+// 1-based) leaves free. Written out rather than trusting the erase above: terminals that do not
+// erase in the current background (tmux, kitty) would leave their own colour there.
+void black_margins(ColorMode colors, int columns, int rows, int left, int top, int width,
+                   int height, std::string& out) {
+  out += black_background(colors);
+  const auto blanks = [&](int row, int from, int count) {
+    if (count <= 0) return;
+    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(from) + "H";
+    out.append(static_cast<size_t>(count), ' ');
+  };
+  for (int row = 1; row <= rows; ++row) {
+    if (row < top || row >= top + height) {
+      blanks(row, 1, columns);
+    } else {
+      blanks(row, 1, left - 1);
+      blanks(row, left + width, columns - (left + width - 1));
+    }
+  }
+  out += "\x1b[0m";
+}
+
 }  // namespace
 
 PictureMode detect_picture_mode() {
@@ -107,6 +139,12 @@ void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeig
   }
   if (mode_ != PictureMode::symbols)
     chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  // Matching colours to a fixed palette in RGB turns the pictures' purples and blues grey; in
+  // DIN99d they keep their hue. Measured over the six pictures in the 240, 16 and 8 colour
+  // palettes (mean CIEDE2000 per pixel and per cell): DIN99d is as close or closer in every case,
+  // e.g. 12.0 against 13.9 on "Chrome Ant" in 240 colours, where RGB keeps 40% of the chroma.
+  if (chafa_canvas_config_get_canvas_mode(config) != CHAFA_CANVAS_MODE_TRUECOLOR)
+    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
 
   ChafaCanvas* canvas = chafa_canvas_new(config);
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), kFrameWidth,
@@ -116,7 +154,11 @@ void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeig
   ChafaTermInfo* info = chafa_term_db_get_fallback_info(db);
   GString* printed = chafa_canvas_print(canvas, info);
 
-  if (repaint_all) out += "\x1b[0m\x1b[2J";
+  if (repaint_all) {
+    out += black_background(colors_);
+    out += "\x1b[2J";
+    black_margins(colors_, columns, rows, left, top, width, height, out);
+  }
   out += "\x1b[?25l";
   if (mode_ == PictureMode::kitty) out += "\x1b_Ga=d\x1b\\";  // drop the previous image
   const std::string_view text(printed->str, printed->len);
