@@ -63,14 +63,16 @@ int main() {
   struct Row {
     const char* figure;
     Figure f;
-  } const rows[] = {{"raster of a text frame (720x400)", t}, {"raster of a mode 13h frame (640x400)", g}};
+  } const rows[] = {{"raster of a text frame (720x400)", t},
+                    {"raster of a mode 13h frame (640x400)", g}};
   std::printf("| %-38s | %-38s | %-20s | %-4s |\n", "figure", "measured", "goal", "met");
   std::printf("|%s|%s|%s|%s|\n", std::string(40, '-').c_str(), std::string(40, '-').c_str(),
               std::string(22, '-').c_str(), std::string(6, '-').c_str());
   bool all = true;
   for (const Row& r : rows) {
     char measured[64];
-    std::snprintf(measured, sizeof measured, "%.3f ms median, %.3f ms p99", r.f.median_ms, r.f.slowest_ms);
+    std::snprintf(measured, sizeof measured, "%.3f ms median, %.3f ms p99", r.f.median_ms,
+                  r.f.slowest_ms);
     const bool met = r.f.median_ms < 1.0;
     std::printf("| %-38s | %-38s | %-20s | %-4s |\n", r.figure, measured, "< 1 ms on one core",
                 met ? "yes" : "NO");

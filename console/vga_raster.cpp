@@ -36,15 +36,15 @@ unsigned nine_dots(uint8_t character, uint8_t line) {
 }
 
 void draw_text(const Video& video, const RasterExtras& extras, RgbImage& out) {
-  std::array<uint16_t, kColumns * kRows> cells = video.text;
+  std::array<uint16_t, kColumns* kRows> cells = video.text;
   if (extras.mouse_shown && extras.mouse_column >= 1 && extras.mouse_column <= kColumns &&
       extras.mouse_row >= 1 && extras.mouse_row <= kRows) {
     uint16_t& cell = cells[(extras.mouse_row - 1) * kColumns + (extras.mouse_column - 1)];
     cell = static_cast<uint16_t>((cell & extras.mouse_screen_mask) ^ extras.mouse_cursor_mask);
   }
-  const bool cursor_on = video.cursor_visible && extras.cursor_visible &&
-                         video.cursor_x >= 1 && video.cursor_x <= kColumns &&
-                         video.cursor_y >= 1 && video.cursor_y <= kRows;
+  const bool cursor_on = video.cursor_visible && extras.cursor_visible && video.cursor_x >= 1 &&
+                         video.cursor_x <= kColumns && video.cursor_y >= 1 &&
+                         video.cursor_y <= kRows;
   const int cursor_cell = cursor_on ? (video.cursor_y - 1) * kColumns + (video.cursor_x - 1) : -1;
 
   const size_t stride = static_cast<size_t>(kTextDotsX) * 3;
@@ -82,7 +82,9 @@ void draw_graphics(const Video& video, RgbImage& out) {
   // The DAC's 6-bit components widened to 8 bits; the DAC keeps only 6 bits of what it is given.
   std::array<Rgb, 256> colours;
   for (int i = 0; i < 256; i++) {
-    auto widen = [&](int k) { return static_cast<uint8_t>((video.dac[i * 3 + k] & 0x3F) * 255 / 63); };
+    auto widen = [&](int k) {
+      return static_cast<uint8_t>((video.dac[i * 3 + k] & 0x3F) * 255 / 63);
+    };
     colours[i] = {widen(0), widen(1), widen(2)};
   }
   const size_t stride = static_cast<size_t>(kGraphicsDotsX) * 3;

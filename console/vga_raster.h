@@ -15,8 +15,8 @@
 
 namespace zib {
 
-constexpr int kCellDotsX = 9;    // a text cell's dot columns (8 of the font, 1 added by VGA)
-constexpr int kCellDotsY = 16;   // a text cell's scan lines
+constexpr int kCellDotsX = 9;   // a text cell's dot columns (8 of the font, 1 added by VGA)
+constexpr int kCellDotsY = 16;  // a text cell's scan lines
 constexpr int kTextDotsX = kColumns * kCellDotsX;  // 720
 constexpr int kTextDotsY = kRows * kCellDotsY;     // 400
 constexpr int kGraphicsDotsX = 2 * kFrameWidth;    // 640
@@ -36,7 +36,7 @@ struct RasterExtras {
   bool cursor_visible = true;  // phase of the hardware cursor's blink
   int cursor_start = 13;       // the hardware cursor's first and last scan line in a cell
   int cursor_end = 14;         // (13-14: the VGA BIOS's underline; none when start > end)
-  bool mouse_shown = false;  // the mouse text cursor and its PC cell (1-based)
+  bool mouse_shown = false;    // the mouse text cursor and its PC cell (1-based)
   int mouse_column = 1;
   int mouse_row = 1;
   uint16_t mouse_screen_mask = 0x77FF;  // cell = (cell & screen mask) ^ cursor mask

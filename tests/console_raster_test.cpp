@@ -30,7 +30,8 @@ std::string dots(const RgbImage& image, int column, int row, int line, uint32_t 
                  uint32_t bg = kBlack) {
   std::string s;
   for (int x = 0; x < zib::kCellDotsX; x++) {
-    const uint32_t c = pixel(image, (column - 1) * zib::kCellDotsX + x, (row - 1) * zib::kCellDotsY + line);
+    const uint32_t c =
+        pixel(image, (column - 1) * zib::kCellDotsX + x, (row - 1) * zib::kCellDotsY + line);
     s += c == fg ? '#' : c == bg ? '.' : '?';
   }
   return s;
@@ -40,7 +41,8 @@ std::string dots(const RgbImage& image, int column, int row, int line, uint32_t 
 std::string cell_dots(const RgbImage& image, int column, int row, uint32_t fg = kGrey,
                       uint32_t bg = kBlack) {
   std::string s;
-  for (int line = 0; line < zib::kCellDotsY; line++) s += dots(image, column, row, line, fg, bg) + "\n";
+  for (int line = 0; line < zib::kCellDotsY; line++)
+    s += dots(image, column, row, line, fg, bg) + "\n";
   return s;
 }
 
@@ -73,21 +75,17 @@ TEST(Raster, GlyphsHaveThePcShape) {
     int line;
     const char* dots;
   } const cases[] = {
-      {0x41, 2, "...#....."},  // A: the apex
-      {0x41, 7, "#######.."},  // A: the bar
-      {0x01, 4, "#.#..#.#."},  // smiley: the eyes
-      {0xB0, 0, "...#...#."},  // the three shades
-      {0xB1, 0, ".#.#.#.#."},
-      {0xB2, 0, "##.###.#."},  // eighth dot set, ninth blank: not a line character
+      {0x41, 2, "...#....."},                          // A: the apex
+      {0x41, 7, "#######.."},                          // A: the bar
+      {0x01, 4, "#.#..#.#."},                          // smiley: the eyes
+      {0xB0, 0, "...#...#."},                          // the three shades
+      {0xB1, 0, ".#.#.#.#."}, {0xB2, 0, "##.###.#."},  // eighth dot set, ninth blank: not a line
+                                                       // character
       {0xC0, 7, "...######"},  // line characters: the ninth dot repeats the eighth
-      {0xC4, 7, "#########"},
-      {0xC9, 5, "..#######"},
-      {0xDB, 0, "#########"},  // full block
-      {0xDC, 6, "........."},  // lower half block: rows 7-15
-      {0xDC, 7, "#########"},
-      {0xDF, 6, "#########"},  // upper half block: rows 0-6
-      {0xDF, 7, "........."},
-      {0x00, 8, "........."},  // 00h and FFh are blank
+      {0xC4, 7, "#########"}, {0xC9, 5, "..#######"}, {0xDB, 0, "#########"},  // full block
+      {0xDC, 6, "........."},                          // lower half block: rows 7-15
+      {0xDC, 7, "#########"}, {0xDF, 6, "#########"},  // upper half block: rows 0-6
+      {0xDF, 7, "........."}, {0x00, 8, "........."},  // 00h and FFh are blank
       {0xFF, 8, "........."},
   };
   Video v = text_video();
@@ -115,7 +113,8 @@ TEST(Raster, NinthColumnRepeatsTheEighthOnlyForC0ToDF) {
       const std::string d = dots(image, c % 80 + 1, c / 80 + 1, line);
       const bool line_character = c >= 0xC0 && c <= 0xDF;
       any_eighth |= d[7] == '#';
-      ASSERT_EQ(d[8], line_character ? d[7] : '.') << std::hex << "character " << c << " line " << line;
+      ASSERT_EQ(d[8], line_character ? d[7] : '.')
+          << std::hex << "character " << c << " line " << line;
     }
     if (c == 0xC4 || c == 0xCD || c == 0xDB) {
       EXPECT_TRUE(any_eighth) << std::hex << c;
@@ -130,7 +129,7 @@ TEST(Raster, SixteenColoursOnEightBackgrounds) {
   Video v = text_video();
   for (int i = 0; i < 16; i++) {
     EXPECT_EQ(zib::text_palette_rgb(i), palette[i]) << i;
-    put(v, i + 1, 1, static_cast<uint16_t>(i << 8 | 0xDB));               // foreground i
+    put(v, i + 1, 1, static_cast<uint16_t>(i << 8 | 0xDB));                // foreground i
     put(v, i + 1, 2, static_cast<uint16_t>((i << 4 | 0x0F) << 8 | 0x20));  // background i
   }
   const RgbImage image = draw(v, RasterExtras{.blink_visible = true});
@@ -174,8 +173,8 @@ TEST(Raster, HardwareCursorIsItsScanLinesInTheCellsForeground) {
   };
   for (const Case& c : cases) {
     v.cursor_visible = c.shown;
-    const RgbImage image = draw(v, RasterExtras{.cursor_visible = c.phase, .cursor_start = c.start,
-                                                .cursor_end = c.end});
+    const RgbImage image = draw(
+        v, RasterExtras{.cursor_visible = c.phase, .cursor_start = c.start, .cursor_end = c.end});
     std::string expected;
     for (char line : c.lines) expected += line == '#' ? "#########\n" : ".........\n";
     EXPECT_EQ(cell_dots(image, 5, 3, yellow, blue), expected) << c.what;
@@ -202,9 +201,9 @@ TEST(Raster, Mode13hDoublesEveryPixelThroughTheDac) {
   const uint8_t dac[][3] = {{0, 0, 0}, {63, 32, 1}, {21, 42, 63}, {0x7F, 0x40, 0xFF}};
   for (int i = 0; i < 4; i++)
     for (int k = 0; k < 3; k++) v.dac[i * 3 + k] = dac[i][k];
-  v.frame[0] = 1;                 // top left
-  v.frame[199 * 320 + 319] = 2;   // bottom right
-  v.frame[100 * 320 + 160] = 3;   // components past 6 bits: the DAC keeps the low six
+  v.frame[0] = 1;                // top left
+  v.frame[199 * 320 + 319] = 2;  // bottom right
+  v.frame[100 * 320 + 160] = 3;  // components past 6 bits: the DAC keeps the low six
   const RgbImage image = draw(v);
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 400);
@@ -228,8 +227,11 @@ TEST(RasterExtras, FollowTheMachine) {
   struct Phase {
     int64_t ms;
     bool characters, cursor;
-  } const phases[] = {{0, true, true},      {120, true, false}, {240, false, true},
-                      {350, false, false}, {460, true, true}};
+  } const phases[] = {{0, true, true},
+                      {120, true, false},
+                      {240, false, true},
+                      {350, false, false},
+                      {460, true, true}};
   for (const Phase& p : phases) {
     const RasterExtras e = zib::raster_extras(m, p.ms * 1000);
     EXPECT_EQ(e.blink_visible, p.characters) << p.ms << " ms";
@@ -257,7 +259,7 @@ TEST(RasterExtras, FollowTheMachine) {
   r.r_ax = 4;
   r.r_cx = 100;
   r.r_dx = 40;
-  intr(0x33, &r);  // move to 100,40: cell 13,6
+  intr(0x33, &r);                // move to 100,40: cell 13,6
   m.mouse.screen_mask = 0x00FF;  // a program's own text cursor masks
   m.mouse.cursor_mask = 0x4E00;
   e = zib::raster_extras(m, 0);

@@ -34,8 +34,8 @@ const std::map<std::string, int> kExtendedKeys = {
     {"Up", 72},   {"Down", 80}, {"Left", 75}, {"Right", 77}, {"Home", 71}, {"End", 79},
     {"PgUp", 73}, {"PgDn", 81}, {"F1", 59},   {"F2", 60},    {"F3", 61},   {"F4", 62},
     {"F5", 63},   {"F6", 64},   {"F7", 65},   {"F8", 66},    {"F9", 67},   {"F10", 68}};
-const std::map<std::string, int> kPlainKeys = {{"Enter", 13}, {"Escape", 27}, {"Space", 32},
-                                               {"Tab", 9}};
+const std::map<std::string, int> kPlainKeys = {
+    {"Enter", 13}, {"Escape", 27}, {"Space", 32}, {"Tab", 9}};
 
 bool parse_cell(const std::string& text, int& column, int& row) {
   char tail = 0;
