@@ -1,9 +1,12 @@
 // The VGA raster: the font's dots, the ninth dot column, the text palette, blink phases, the
-// hardware cursor, the mouse's inverting cell, mode 13h through the DAC.
+// hardware cursor, the mouse's inverting cell, mode 13h through the DAC, the PNG file.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "conio.h"
 #include "dos.h"
@@ -75,17 +78,22 @@ TEST(Raster, GlyphsHaveThePcShape) {
     int line;
     const char* dots;
   } const cases[] = {
-      {0x41, 2, "...#....."},                          // A: the apex
-      {0x41, 7, "#######.."},                          // A: the bar
-      {0x01, 4, "#.#..#.#."},                          // smiley: the eyes
-      {0xB0, 0, "...#...#."},                          // the three shades
-      {0xB1, 0, ".#.#.#.#."}, {0xB2, 0, "##.###.#."},  // eighth dot set, ninth blank: not a line
-                                                       // character
+      {0x41, 2, "...#....."},  // A: the apex
+      {0x41, 7, "#######.."},  // A: the bar
+      {0x01, 4, "#.#..#.#."},  // smiley: the eyes
+      {0xB0, 0, "...#...#."},  // the three shades
+      {0xB1, 0, ".#.#.#.#."},
+      {0xB2, 0, "##.###.#."},  // eighth dot set, ninth blank: not a line
+                               // character
       {0xC0, 7, "...######"},  // line characters: the ninth dot repeats the eighth
-      {0xC4, 7, "#########"}, {0xC9, 5, "..#######"}, {0xDB, 0, "#########"},  // full block
-      {0xDC, 6, "........."},                          // lower half block: rows 7-15
-      {0xDC, 7, "#########"}, {0xDF, 6, "#########"},  // upper half block: rows 0-6
-      {0xDF, 7, "........."}, {0x00, 8, "........."},  // 00h and FFh are blank
+      {0xC4, 7, "#########"},
+      {0xC9, 5, "..#######"},
+      {0xDB, 0, "#########"},  // full block
+      {0xDC, 6, "........."},  // lower half block: rows 7-15
+      {0xDC, 7, "#########"},
+      {0xDF, 6, "#########"},  // upper half block: rows 0-6
+      {0xDF, 7, "........."},
+      {0x00, 8, "........."},  // 00h and FFh are blank
       {0xFF, 8, "........."},
   };
   Video v = text_video();
@@ -217,6 +225,30 @@ TEST(Raster, Mode13hDoublesEveryPixelThroughTheDac) {
     for (int x : {638, 639}) EXPECT_EQ(pixel(image, x, y), 0x55AAFFu);
   EXPECT_EQ(pixel(image, 320, 200), 0xFF00FFu);
   EXPECT_EQ(pixel(image, 321, 201), 0xFF00FFu);
+}
+
+TEST(RasterPng, WritesTheImageExactlyOrSaysWhyNot) {
+  Video v = text_video();
+  for (int c = 0; c < 256; c++) put(v, c % 80 + 1, c / 80 + 1, static_cast<uint16_t>(c << 8 | c));
+  const RgbImage image = draw(v);
+  const std::string path = testing::TempDir() + "raster_" + std::to_string(getpid()) + ".png";
+  std::string error;
+  ASSERT_TRUE(zib::write_png(image, path, error)) << error;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&png, path.c_str()));
+  png.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr));
+  EXPECT_EQ(png.width, 720u);
+  EXPECT_EQ(png.height, 400u);
+  EXPECT_TRUE(pixels == image.pixels);
+  unlink(path.c_str());
+
+  EXPECT_FALSE(zib::write_png(image, "/nonexistent/folder/shot.png", error));
+  EXPECT_NE(error.find("/nonexistent/folder/shot.png"), std::string::npos) << error;
+  EXPECT_FALSE(zib::write_png(RgbImage{}, path, error));  // nothing drawn yet
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
 // The extras of a live machine: blink phases from the clock, the cursor shape from conio, the

@@ -6,14 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "issue_e2e.h"
-#include "terminal/cp437.h"
 
 namespace issue_e2e {
 namespace {
@@ -684,64 +681,5 @@ TEST(Resize, InTheMiddleOfAnArticle) {
   finish(p, 3);
 }
 
-
-// ---- screenshots for the README ----
-
-// The PC screen as an ANSI file for ansilove: code page 437 bytes and SGR colours, 80 cells a
-// row without line ends (the renderer wraps at 80 columns).
-void write_ansi(const Pane& p, const Screen& s, const std::string& path) {
-  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // VGA colour to ANSI colour number
-  std::string out = "\x1b[0m";
-  int shown = -1;
-  for (int y = 1; y <= 25; ++y) {
-    for (int x = 1; x <= 80; ++x) {
-      const Cell c = p.pc(s, x, y);
-      char32_t u = static_cast<unsigned char>(c.ch[0]);
-      if (c.ch.size() > 1) {
-        u = static_cast<unsigned char>(c.ch[0]) & (0xff >> (c.ch.size() + 1));
-        for (size_t i = 1; i < c.ch.size(); ++i) u = u << 6 | (static_cast<unsigned char>(c.ch[i]) & 0x3f);
-      }
-      int byte = zib::terminal::unicode_to_cp437(u);
-      if (byte < 0 || byte == 26 || byte == 27 || byte == 9 || byte == 10 || byte == 13) byte = ' ';
-      const int fg = vga_colour(c.fg) < 0 ? 7 : vga_colour(c.fg), bg = vga_colour(c.bg) < 0 ? 0 : vga_colour(c.bg);
-      const int attribute = (bg & 7) << 4 | fg | (c.blink ? 0x80 : 0);
-      if (attribute != shown) {
-        out += "\x1b[0;";
-        if (fg & 8) out += "1;";
-        if (c.blink) out += "5;";
-        out += "3" + std::to_string(kAnsi[fg & 7]) + ";4" + std::to_string(kAnsi[bg & 7]) + "m";
-        shown = attribute;
-      }
-      out += static_cast<char>(byte);
-    }
-  }
-  out += "\x1b[0m";
-  std::ofstream(path, std::ios::binary) << out;
-}
-
-// With ZIB_SCREENSHOTS=DIR (docs/screens/make sets it): the main screen with a menu open and an
-// article, as DIR/menu.ans and DIR/article.ans. Skipped otherwise.
-TEST(Screenshots, MenuAndArticle) {
-  const char* dir = std::getenv("ZIB_SCREENSHOTS");
-  if (!dir) GTEST_SKIP() << "set ZIB_SCREENSHOTS to a folder to write the README's screenshots";
-  Pane p({80, 25});
-  start(p);
-  p.keys("Right Right Right");
-  p.expect([&](const Screen& s) { return menu_screen(p, s, 4, 1); }, "Art Talk");
-  p.motion(item_column(4, 2) + 5, item_row(4, 2));
-  p.expect([&](const Screen& s) { return menu_screen(p, s, 4, 2); }, "About the Dog under the pointer");
-  write_ansi(p, p.screen(), std::string(dir) + "/menu.ans");
-  p.keys("Left Down Enter");
-  const Article a = read_article(data_file(), record_of(3, 2));
-  p.expect([&](const Screen& s) { return article_at(p, s, a, 17); }, "Coding ZIB");
-  p.keys("NPage Down Down Down Down");
-  p.motion(79, 23);
-  p.expect([&](const Screen& s) { return article_at(p, s, a, 37); }, "a little way down");
-  write_ansi(p, p.screen(), std::string(dir) + "/article.ans");
-  p.keys("Escape");
-  p.expect([&](const Screen& s) { return menu_screen(p, s, 3, 2); }, "the menu");
-  p.keys("Escape");
-  finish(p, 3);
-}
 }  // namespace
 }  // namespace issue_e2e
