@@ -13,13 +13,9 @@ if(TARGET zibreader)
       LIBS zibreader_testsupport zibreader)
     target_compile_definitions(reader_${part}_test PRIVATE ZIB_LAUNCH_TOKEN="${ZIB_LAUNCH_TOKEN}")
   endforeach()
-  # The main screen through the VGA raster, from the issue's own data file.
-  if(TARGET zib1_dat)
-    zib_test(reader_raster_test ${CMAKE_CURRENT_SOURCE_DIR}/reader_raster_test.cpp
-      LIBS zibreader_testsupport zibreader)
-    target_compile_definitions(reader_raster_test PRIVATE ZIB_ISSUE_DIR="${ZIB_ISSUE_DIR}")
-    add_dependencies(reader_raster_test zib1_dat)
-  endif()
+  # The main screen through the VGA raster.
+  zib_test(reader_raster_test ${CMAKE_CURRENT_SOURCE_DIR}/reader_raster_test.cpp
+    LIBS zibreader_testsupport zibreader)
 endif()
 
 # The reader end to end in tmux, from the issue folder as built.
