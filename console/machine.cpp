@@ -30,6 +30,7 @@ void shutdown_at_exit() {
   if (g_machine) g_machine->shutdown();
 }
 
+#ifndef __EMSCRIPTEN__
 // Standard output after attach: every byte to the DOS console, '\n' as CR LF as DOS text
 // mode writes it.
 ssize_t console_write(void* cookie, const char* data, size_t size) {
@@ -41,6 +42,7 @@ ssize_t console_write(void* cookie, const char* data, size_t size) {
   }
   return static_cast<ssize_t>(size);
 }
+#endif
 
 }  // namespace
 
@@ -86,6 +88,9 @@ void Machine::ensure_attached() {
   last_->video.mode = -1;  // nothing shown yet: the first chance to present always does
 
   // Standard output becomes the DOS console: unbuffered, every byte through the ANSI driver.
+#ifdef __EMSCRIPTEN__
+  web_take_stdout(*this);
+#else
   cookie_io_functions_t functions{};
   functions.write = console_write;
   FILE* console = fopencookie(this, "w", functions);
@@ -96,6 +101,7 @@ void Machine::ensure_attached() {
     console_stdout_ = console;
     stdout = console;
   }
+#endif
   if (!g_atexit_registered) {
     g_atexit_registered = true;
     std::atexit(shutdown_at_exit);
@@ -107,6 +113,9 @@ void Machine::shutdown() {
   shut_down_ = true;
   if (!attached_) return;
   present_if_changed();
+#ifdef __EMSCRIPTEN__
+  web_give_back_stdout();
+#endif
   if (console_stdout_) {
     std::fflush(console_stdout_);
     if (stdout == console_stdout_) stdout = saved_stdout_;
@@ -218,7 +227,11 @@ void Machine::delay_ms(unsigned ms) {
 
 Machine& machine() {
   if (!g_machine) {
+#ifdef __EMSCRIPTEN__
+    auto host = make_web_host();
+#else
     auto host = make_terminal_host();
+#endif
     if (!host) {
       std::fprintf(stderr, "no terminal host\n");
       std::exit(1);

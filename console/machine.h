@@ -85,6 +85,15 @@ class Host {
 // The terminal host, for real use (console/terminal/).
 std::unique_ptr<Host> make_terminal_host();
 
+#ifdef __EMSCRIPTEN__
+// The web page host (console/web/): the process's host when built as a WebAssembly module.
+std::unique_ptr<Host> make_web_host();
+// Standard output through the machine's DOS console and back (console/web/): the C library's
+// stdout cannot be replaced there, so its file descriptor is redirected instead.
+void web_take_stdout(Machine& machine);
+void web_give_back_stdout();
+#endif
+
 // The mouse driver's own state (INT 33h), kept apart from the hardware report.
 struct MouseDriverState {
   bool installed = false;

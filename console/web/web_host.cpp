@@ -1,0 +1,276 @@
+// web_host.cpp - the web page host: the emulated PC of one WebAssembly module on the page's
+// canvas, fed by the page's keys and pointer.
+//
+// Each program (reader, viewers) is a module of its own; the page (zib.js) gives every module
+// it starts the same screen object as Module.zib: the canvas, one input queue, the text screen
+// the previous program left, and spawn. Waiting (a poll's slice, a delay, a child program)
+// unwinds the module's stack with Asyncify and hands the browser back its event loop; input,
+// the deadline or the child's end resumes it.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ansi.h"
+#include "machine.h"
+#include "pixel/dos_prompt.h"
+#include "vga_raster.h"
+#include "web/web_keys.h"
+
+// The page's side of the host. Module.zib is the screen object of zib.js; `Module` is this
+// module's own instance.
+// clang-format off
+EM_JS(int, zib_js_attach, (uint16_t* cells, int* cursor, char* command, int command_size), {
+  return Module.zib.attach(Module, cells, cursor, command, command_size);
+});
+EM_JS(void, zib_js_present, (const uint8_t* rgba, int width, int height), {
+  Module.zib.present(Module, rgba, width, height);
+});
+EM_JS(void, zib_js_detach, (const uint16_t* cells, int cursor_x, int cursor_y), {
+  Module.zib.detach(Module, cells, cursor_x, cursor_y);
+});
+// The next input event: 0 none, 1 key (code string and modifier bits), 2 pointer (cell and
+// buttons in fields[0..2]).
+EM_JS(int, zib_js_next_event, (char* code, int code_size, int* fields), {
+  return Module.zib.nextEvent(Module, code, code_size, fields);
+});
+EM_JS(void, zib_js_bell, (), { Module.zib.bell(); });
+// Sleeps until input arrives or deadline_ms (performance.now clock) passes.
+EM_JS(void, zib_js_wait, (double deadline_ms), {
+  Asyncify.handleSleep(function(wakeUp) {
+    Module.zib.wait(deadline_ms).then(function() { wakeUp(0); });
+  });
+});
+// Starts the named program's module on this screen with the arguments (a JSON array), the
+// text screen it starts on given; resolves with its exit status, -1 when it cannot start.
+EM_JS(int, zib_js_spawn, (const char* name, const char* arguments, const uint16_t* cells,
+                          int cursor_x, int cursor_y), {
+  const program = UTF8ToString(name);
+  const args = JSON.parse(UTF8ToString(arguments));
+  const screen = { cells: HEAPU16.slice(cells >> 1, (cells >> 1) + 2000), x: cursor_x, y: cursor_y };
+  return Asyncify.handleSleep(function(wakeUp) {
+    Module.zib.spawn(program, args, screen).then(function(status) { wakeUp(status); });
+  });
+});
+// Standard output (file descriptor 1) written through zib_console_write while attached.
+EM_JS(void, zib_js_take_stdout, (), {
+  const stream = FS.getStream(1);
+  if (!stream || Module.zibStdoutOps) return;
+  Module.zibStdoutOps = stream.stream_ops;
+  stream.stream_ops = Object.assign({}, stream.stream_ops, {
+    write: function(stream, buffer, offset, length) {
+      if (buffer !== HEAP8 && buffer !== HEAPU8) {
+        const copy = _malloc(length);
+        HEAPU8.set(buffer.subarray(offset, offset + length), copy);
+        _zib_console_write(copy, length);
+        _free(copy);
+      } else {
+        _zib_console_write(offset, length);
+      }
+      return length;
+    }
+  });
+});
+EM_JS(void, zib_js_give_back_stdout, (), {
+  const stream = FS.getStream(1);
+  if (stream && Module.zibStdoutOps) stream.stream_ops = Module.zibStdoutOps;
+  Module.zibStdoutOps = null;
+});
+// clang-format on
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zib_console_write(const char* data, size_t size) {
+  // Every byte to the DOS console, '\n' as CR LF as DOS text mode writes it.
+  zib::AnsiConsole& console = zib::machine().console();
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n') console.put('\r');
+    console.put(static_cast<uint8_t>(data[i]));
+  }
+}
+
+namespace zib {
+
+void web_take_stdout(Machine&) {
+  std::fflush(stdout);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  zib_js_take_stdout();
+}
+
+void web_give_back_stdout() {
+  std::fflush(stdout);
+  zib_js_give_back_stdout();
+}
+
+namespace {
+
+constexpr int64_t kBlinkCheckUs = 133000;  // how often a blinking screen is looked at again
+constexpr const char* kFolder = "/ZIB";    // the issue's folder in each module's file system
+
+class WebHost final : public Host {
+ public:
+  void attach(Machine& machine) override {
+    machine_ = &machine;
+    int cursor[2] = {1, 1};
+    char command[128] = {};
+    first_ = zib_js_attach(machine.video.text.data(), cursor, command, sizeof command) != 0;
+    if (first_) {
+      // The page's first program starts at a DOS prompt, as if typed there.
+      const pixel::DosPromptScreen prompt =
+          pixel::dos_prompt_screen(pixel::dos_drive_path(kFolder), command);
+      machine.video.text = prompt.cells;
+      machine.video.cursor_x = prompt.cursor_x;
+      machine.video.cursor_y = prompt.cursor_y;
+    } else {
+      machine.video.cursor_x = cursor[0];
+      machine.video.cursor_y = cursor[1];
+    }
+    deliver_all();  // the pointer as the page last saw it: a button held at start counts
+  }
+
+  void detach() override {
+    if (!machine_) return;
+    Video& video = machine_->video;
+    if (first_ && video.mode == 3) {
+      // The program is done: DOS prints its prompt below what the program left.
+      pixel::DosPromptScreen screen;
+      screen.cells = video.text;
+      screen.cursor_x = video.cursor_x;
+      screen.cursor_y = video.cursor_y;
+      pixel::dos_prompt_after(screen, pixel::dos_drive_path(kFolder));
+      video.text = screen.cells;
+      video.cursor_x = screen.cursor_x;
+      video.cursor_y = screen.cursor_y;
+      video.cursor_visible = true;
+      draw();
+    }
+    zib_js_detach(video.text.data(), video.cursor_x, video.cursor_y);
+    machine_ = nullptr;
+  }
+
+  int64_t now_us() override { return static_cast<int64_t>(emscripten_get_now() * 1000.0); }
+
+  void present() override { draw(); }
+
+  void pump(int64_t deadline_us) override {
+    if (deliver_all()) return;
+    for (;;) {
+      const int64_t now = now_us();
+      if (now >= deadline_us) return;
+      int64_t wake = deadline_us;
+      if (blinking()) wake = std::min(wake, now + kBlinkCheckUs);
+      zib_js_wait(static_cast<double>(wake) / 1000.0);
+      if (deliver_all()) return;
+      if (blinking()) refresh_blink();
+    }
+  }
+
+  bool has_mouse() override { return true; }
+  void bell() override { zib_js_bell(); }
+
+  int run_child(const std::string& path, const std::vector<std::string>& argv) override {
+    std::string arguments = "[";
+    for (size_t i = 0; i < argv.size(); ++i) {
+      if (i) arguments += ',';
+      arguments += '"';
+      for (const char c : argv[i]) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+          arguments += '\\';
+          arguments += c;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+          arguments += escape;
+        } else {
+          arguments += c;
+        }
+      }
+      arguments += '"';
+    }
+    arguments += ']';
+    const Video& video = machine_->video;
+    const int status = zib_js_spawn(path.c_str(), arguments.c_str(), video.text.data(),
+                                    video.cursor_x, video.cursor_y);
+    // The child drew on the canvas: ours again, in full, with the pointer as it is now.
+    draw();
+    deliver_all();
+    return status;
+  }
+
+ private:
+  // Delivers what the page queued: all keys, and pointer reports up to the first one that
+  // changes the buttons, so a program sees a tap's move before its press. True when any came.
+  bool deliver_all() {
+    bool any = false;
+    char code[32];
+    int fields[3];
+    for (;;) {
+      const int kind = zib_js_next_event(code, sizeof code, fields);
+      if (kind == 0) break;
+      any = true;
+      if (kind == 1) {
+        if (const auto key = web_key_stroke(code, static_cast<unsigned>(fields[0])))
+          machine_->key_stroke(*key);
+      } else {
+        const auto buttons = static_cast<unsigned>(fields[2]);
+        machine_->mouse_report({std::clamp(fields[0], 1, kColumns),
+                                std::clamp(fields[1], 1, kRows), buttons & 7u});
+        if (buttons != last_buttons_) {
+          last_buttons_ = buttons;
+          break;
+        }
+      }
+    }
+    return any;
+  }
+
+  // True when the picture changes with the blink phases: text mode with the cursor showing or
+  // any character with the blink bit.
+  bool blinking() const {
+    const Video& video = machine_->video;
+    if (video.mode != 3) return false;
+    if (video.cursor_visible) return true;
+    return std::any_of(video.text.begin(), video.text.end(),
+                       [](uint16_t cell) { return cell & 0x8000; });
+  }
+
+  void refresh_blink() {
+    const RasterExtras extras = raster_extras(*machine_, now_us());
+    if (extras.blink_visible != shown_.blink_visible ||
+        extras.cursor_visible != shown_.cursor_visible)
+      draw();
+  }
+
+  void draw() {
+    shown_ = raster_extras(*machine_, now_us());
+    rasterize(machine_->video, shown_, image_);
+    const size_t pixels = static_cast<size_t>(image_.width) * image_.height;
+    rgba_.resize(pixels * 4);
+    const uint8_t* from = image_.pixels.data();
+    uint8_t* to = rgba_.data();
+    for (size_t i = 0; i < pixels; ++i, from += 3, to += 4) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+      to[3] = 255;
+    }
+    zib_js_present(rgba_.data(), image_.width, image_.height);
+  }
+
+  Machine* machine_ = nullptr;
+  bool first_ = false;        // the page's first program: it started at the DOS prompt
+  unsigned last_buttons_ = 0;  // the buttons of the last pointer report delivered
+  RasterExtras shown_;        // the phases of the picture on the canvas
+  RgbImage image_;
+  std::vector<uint8_t> rgba_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_web_host() {
+  return std::make_unique<WebHost>();
+}
+
+}  // namespace zib
