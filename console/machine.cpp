@@ -115,13 +115,14 @@ void Machine::shutdown() {
   present_if_changed();
 #ifdef __EMSCRIPTEN__
   web_give_back_stdout();
-#endif
+#else
   if (console_stdout_) {
     std::fflush(console_stdout_);
     if (stdout == console_stdout_) stdout = saved_stdout_;
     std::fclose(console_stdout_);
     console_stdout_ = nullptr;
   }
+#endif
   host_->detach();
 }
 

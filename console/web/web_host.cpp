@@ -46,10 +46,10 @@ EM_JS(void, zib_js_wait, (double deadline_ms), {
 });
 // Starts the named program's module on this screen with the arguments (a JSON array), the
 // text screen it starts on given; resolves with its exit status, -1 when it cannot start.
-EM_JS(int, zib_js_spawn, (const char* name, const char* arguments, const uint16_t* cells,
+EM_JS(int, zib_js_spawn, (const char* name, const char* argument_list, const uint16_t* cells,
                           int cursor_x, int cursor_y), {
   const program = UTF8ToString(name);
-  const args = JSON.parse(UTF8ToString(arguments));
+  const args = JSON.parse(UTF8ToString(argument_list));
   const screen = { cells: HEAPU16.slice(cells >> 1, (cells >> 1) + 2000), x: cursor_x, y: cursor_y };
   return Asyncify.handleSleep(function(wakeUp) {
     Module.zib.spawn(program, args, screen).then(function(status) { wakeUp(status); });
@@ -88,6 +88,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zib_console_write(const char* data, size_t 
     if (data[i] == '\n') console.put('\r');
     console.put(static_cast<uint8_t>(data[i]));
   }
+}
+
+// Called by the page when the program's main has returned or the program called exit():
+// the screen given back as at exit (the runtime's own exit cannot run the atexit handlers
+// while the page's call into main is still open).
+extern "C" EMSCRIPTEN_KEEPALIVE void zib_finish() {
+  zib::machine().shutdown();
 }
 
 namespace zib {

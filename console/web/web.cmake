@@ -1,0 +1,33 @@
+# The emulated PC for the web page (included by console/CMakeLists.txt under Emscripten): the
+# PC core, the pieces the pixel hosts share, the VGA raster and the web host. Every program
+# linked with it becomes an ES module factory (NAME.mjs beside NAME.wasm) that the page starts.
+file(GLOB console_sources CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pixel/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp)
+# Not here: the tests' host and PNG output (libpng).
+list(REMOVE_ITEM console_sources ${CMAKE_CURRENT_SOURCE_DIR}/headless.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/vga_png.cpp)
+# The raster's font table, as the native build generated it.
+add_library(zibconsole STATIC ${console_sources} ${ZIB_NATIVE_BINARY_DIR}/console/vga_font.cpp)
+target_include_directories(zibconsole PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_options(zibconsole INTERFACE
+  -sENVIRONMENT=web
+  -sMODULARIZE=1
+  -sEXPORT_ES6=1
+  # The page calls main itself (with ccall's async mode, so it learns when main returns after
+  # the program slept), and EXIT_RUNTIME runs the atexit handlers that give the screen back.
+  -sINVOKE_RUN=0
+  -sEXIT_RUNTIME=1
+  -sASYNCIFY=1
+  -sASYNCIFY_IMPORTS=zib_js_wait,zib_js_spawn
+  -sASYNCIFY_STACK_SIZE=65536
+  -sFORCE_FILESYSTEM=1
+  -sEXPORTED_RUNTIME_METHODS=FS,ccall,stringToUTF8,lengthBytesUTF8
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  -sINITIAL_MEMORY=16777216)
+
+# The page beside the programs.
+foreach(file index.html zib.css zib.js)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/web/page/${file} ${ZIB_ISSUE_DIR}/${file} COPYONLY)
+endforeach()
