@@ -150,7 +150,7 @@ class WebHost final : public Host {
       video.cursor_x = screen.cursor_x;
       video.cursor_y = screen.cursor_y;
       video.cursor_visible = true;
-      draw();
+      draw(true);
     }
     zib_js_detach(video.text.data(), video.cursor_x, video.cursor_y);
     machine_ = nullptr;
@@ -250,8 +250,11 @@ class WebHost final : public Host {
       draw();
   }
 
-  void draw() {
+  // Rasterizes the screen onto the canvas; cursor_on draws the cursor whatever its blink phase
+  // (the last picture stays when the program is gone).
+  void draw(bool cursor_on = false) {
     shown_ = raster_extras(*machine_, now_us());
+    if (cursor_on) shown_.cursor_visible = true;
     rasterize(machine_->video, shown_, image_);
     const size_t pixels = static_cast<size_t>(image_.width) * image_.height;
     rgba_.resize(pixels * 4);

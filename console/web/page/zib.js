@@ -300,6 +300,7 @@ async function read() {
   const status = await screen.spawn(FIRST_PROGRAM, [FIRST_PROGRAM], null);
   if (status < 0 && !statusLine.textContent) showStatus(`${FIRST_PROGRAM} could not be started.`);
   againButton.hidden = false;
+  againButton.focus();  // Enter or Space reads again
   document.body.dataset.done = String(status);
 }
 againButton.addEventListener('click', () => {
