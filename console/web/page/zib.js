@@ -19,16 +19,20 @@ const FIRST_PROGRAM = 'ZIBMAIN';
 const PROGRAM_NAME = /^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$/;
 
 // The programs of this site, loaded on first use: the module factory and the compiled wasm.
+// A program the site does not have is MISSING; one that is there but will not load is an
+// error the page shows.
+const MISSING = new Error('no such program');
 const programs = new Map();
 function loadProgram(name) {
   if (!programs.has(name)) {
-    const loading = Promise.all([
-      import(`./${name}.mjs`).then((m) => m.default),
-      fetch(`${name}.wasm`).then((response) => {
-        if (!response.ok) throw new Error(`${name}.wasm: ${response.status}`);
-        return WebAssembly.compileStreaming(response);
-      }),
-    ]).then(([factory, wasm]) => ({ factory, wasm }));
+    const loading = fetch(`${name}.wasm`).then((response) => {
+      if (response.status === 404) throw MISSING;
+      if (!response.ok) throw new Error(`${name}.wasm: HTTP ${response.status}`);
+      return Promise.all([
+        WebAssembly.compileStreaming(response),
+        import(`./${name}.mjs`).then((m) => m.default),
+      ]);
+    }).then(([wasm, factory]) => ({ factory, wasm }));
     loading.catch(() => {});  // a missing program is an answer (-1), not an error
     programs.set(name, loading);
   }
@@ -174,7 +178,8 @@ const screen = {
     let program;
     try {
       program = await loadProgram(upper);
-    } catch {
+    } catch (e) {
+      if (e !== MISSING) showStatus(`${upper} could not be loaded: ${e?.message ?? e}`);
       return -1;
     }
     if (startScreen) leftScreen = startScreen;
