@@ -1,2 +1,38 @@
-# The web site: its key table here; the pages themselves in headless Chromium (label web).
+# The web site: its key table here; the pages themselves in headless Chromium (label web),
+# driven by puppeteer-core from npm (tests/web/package-lock.json), installed by the web_setup
+# fixture into build/web-tests.
 zib_test(web_keys_test web_keys_test.cpp LIBS zibconsole)
+
+if(ZIB_WEB)
+  find_program(ZIB_CHROMIUM NAMES chromium chromium-browser)
+  find_program(ZIB_NODE node)
+  find_program(ZIB_NPM npm)
+  if(NOT ZIB_CHROMIUM OR NOT ZIB_NODE OR NOT ZIB_NPM)
+    message(WARNING "The browser tests need chromium, node and npm (scripts/deps installs them)")
+    return()
+  endif()
+  set(modules ${CMAKE_BINARY_DIR}/web-tests)
+  add_test(NAME web_setup COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/web/setup ${modules})
+  set_tests_properties(web_setup PROPERTIES FIXTURES_SETUP web_modules LABELS web TIMEOUT 300)
+
+  set(cases page keys mouse touch article picture quit missing_viewer missing_data broken_viewer)
+  set(environment
+    ZIB_WEB_SITE=${ZIB_WEB_SITE_DIR}
+    ZIB_WEB_MODULES=${modules}
+    ZIB_PICPNG=$<TARGET_FILE:picpng>
+    ZIB_ISSUE_DIR=${ZIB_ISSUE_DIR}
+    CHROMIUM=${ZIB_CHROMIUM})
+  if(TARGET screenshot)
+    list(APPEND cases menu)
+    list(APPEND environment ZIB_SCREENSHOT=$<TARGET_FILE:screenshot>)
+  endif()
+  foreach(case ${cases})
+    add_test(NAME web_${case}
+      COMMAND ${ZIB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/web_test.mjs ${case})
+    set_tests_properties(web_${case} PROPERTIES
+      ENVIRONMENT "${environment}"
+      FIXTURES_REQUIRED web_modules
+      LABELS web
+      TIMEOUT 180)
+  endforeach()
+endif()

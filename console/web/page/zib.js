@@ -321,7 +321,7 @@ window.zib = {
     if (top && top.cells) return top.module.HEAPU16.slice(top.cells >> 1, (top.cells >> 1) + 2000);
     return leftScreen ? leftScreen.cells : null;
   },
-  running: () => running.map((r) => r.name),
+  running: () => running.map((r) => `${r.name}@${r.cells}`),
 };
 
 // Load the viewer early, while the reader starts, so the opening picture comes at once.

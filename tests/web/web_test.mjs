@@ -1,0 +1,428 @@
+// The issue's web site in headless Chromium, one case per run:
+//
+//   node web_test.mjs CASE
+//
+// Environment: ZIB_WEB_SITE (the site folder), ZIB_WEB_MODULES (the folder npm installed
+// puppeteer-core into), ZIB_PICPNG (tools/picpng), ZIB_SCREENSHOT (tools/screenshot, for the
+// menu case), ZIB_ISSUE_DIR (the native issue folder), CHROMIUM (default /usr/bin/chromium).
+// Every wait is for a state, with a generous limit, never for a fixed time.
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { serve } from '../../scripts/serve.mjs';
+
+const env = process.env;
+const require = createRequire(join(env.ZIB_WEB_MODULES ?? '.', 'package.json'));
+const puppeteer = (await import(require.resolve('puppeteer-core'))).default;
+const LIMIT_MS = 30000;
+
+const sessions = new Set();  // what open() started, closed even when a case fails
+const scratch = mkdtempSync(join(tmpdir(), 'zib-web-'));
+function fail(message) {
+  throw new Error(message);
+}
+
+// A copy of the site with some files left out or spoiled, for the fault cases.
+function siteWith(change) {
+  const folder = join(scratch, 'site');
+  cpSync(env.ZIB_WEB_SITE, folder, { recursive: true });
+  change(folder);
+  return folder;
+}
+
+function picture(set, number) {
+  const file = join(scratch, `${set}${number}.png`);
+  execFileSync(env.ZIB_PICPNG, [set, String(number), file]);
+  return readFileSync(file).toString('base64');
+}
+
+// Opens the site; collects console errors, page errors and any request for another origin.
+async function open(site, { touch = false } = {}) {
+  const server = await serve(site);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const browser = await puppeteer.launch({
+    executablePath: env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--mute-audio'],
+  });
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 768, hasTouch: touch });
+  const errors = [];
+  const foreign = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    const url = request.url();
+    if (url.startsWith(`${origin}/`) || url.startsWith('data:')) request.continue();
+    else {
+      foreign.push(url);
+      request.abort();
+    }
+  });
+  await page.goto(`${origin}/`);
+  const close = async () => {
+    sessions.delete(close);
+    await browser.close();
+    server.close();
+  };
+  sessions.add(close);
+  return { page, errors, foreign, close };
+}
+
+async function until(what, probe) {
+  const end = Date.now() + LIMIT_MS;
+  let last;
+  for (;;) {
+    last = await probe();
+    if (last === true) return;
+    if (Date.now() > end) fail(`timed out waiting for ${what}${last ? `: ${last}` : ''}`);
+    await new Promise((r) => setTimeout(r, 40));
+  }
+}
+
+// The canvas against a PNG: true when every canvas pixel equals the reference pixel it
+// shows (scale: canvas pixels per reference pixel), else how many differ.
+function canvasMatches(page, png, scale) {
+  return page.evaluate(async (png, scale) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const reference = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    reference.drawImage(bitmap, 0, 0);
+    const want = reference.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const canvas = document.getElementById('pc');
+    if (canvas.width !== bitmap.width * scale || canvas.height !== bitmap.height * scale)
+      return `canvas ${canvas.width}x${canvas.height}`;
+    const have = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let differ = 0;
+    for (let y = 0; y < canvas.height; y++) {
+      for (let x = 0; x < canvas.width; x++) {
+        const h = (y * canvas.width + x) * 4;
+        const w = (Math.floor(y / scale) * bitmap.width + Math.floor(x / scale)) * 4;
+        if (have[h] !== want[w] || have[h + 1] !== want[w + 1] || have[h + 2] !== want[w + 2]) differ++;
+      }
+    }
+    return differ === 0 ? true : `${differ} pixels differ`;
+  }, png, scale);
+}
+
+// The foreground program's text screen: 25 rows of characters and of attributes.
+async function textScreen(page) {
+  const cells = await page.evaluate(() => {
+    const t = window.zib.text();
+    return t ? Array.from(t) : null;
+  });
+  if (!cells) return { rows: [], attrs: [] };
+  const rows = [];
+  const attrs = [];
+  for (let r = 0; r < 25; r++) {
+    const line = cells.slice(r * 80, r * 80 + 80);
+    rows.push(line.map((c) => String.fromCharCode(c & 0xff)).join(''));
+    attrs.push(line.map((c) => c >> 8));
+  }
+  return { rows, attrs };
+}
+
+// Where text stands on the screen: { column, row } (1-based), or null.
+async function find(page, text) {
+  const { rows } = await textScreen(page);
+  for (let r = 0; r < rows.length; r++) {
+    const c = rows[r].indexOf(text);
+    if (c >= 0) return { column: c + 1, row: r + 1 };
+  }
+  return null;
+}
+
+// Until text is on the screen, read row after row as the console wraps it.
+async function untilText(page, text) {
+  await until(`"${text}" on the screen`, async () => (await textScreen(page)).rows.join('').includes(text));
+}
+
+async function attributeAt(page, cell) {
+  const { attrs } = await textScreen(page);
+  return attrs[cell.row - 1][cell.column - 1];
+}
+
+// The page's point at the middle of a PC cell.
+async function point(page, cell) {
+  const box = await page.$eval('#pc', (c) => {
+    const b = c.getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  return {
+    x: box.left + ((cell.column - 0.5) * box.width) / 80,
+    y: box.top + ((cell.row - 0.5) * box.height) / 25,
+  };
+}
+
+// From the opening picture to the main screen with the "Notes" menu open.
+async function toMenu(page) {
+  const opening = picture('A', 1);
+  await until('the opening picture', () => canvasMatches(page, opening, 2));
+  await page.keyboard.press('Enter');
+  await untilText(page, 'Disclaimer');
+}
+
+function expectClean({ errors, foreign }) {
+  if (errors.length) fail(`console errors: ${errors.join(' | ')}`);
+  if (foreign.length) fail(`requests for another origin: ${foreign.join(' ')}`);
+}
+
+const cases = {
+  // The page: focus on the screen, a 4:3 screen centred in black, help, full screen, no
+  // console errors, the opening picture exactly the viewer's.
+  async page() {
+    const session = await open(env.ZIB_WEB_SITE);
+    const { page } = session;
+    await until('the opening picture', () => canvasMatches(page, picture('A', 1), 2));
+    const layout = await page.evaluate(() => {
+      const b = document.getElementById('pc').getBoundingClientRect();
+      return {
+        focused: document.activeElement?.id,
+        ratio: b.width / b.height,
+        left: b.left,
+        right: innerWidth - b.right,
+        background: getComputedStyle(document.body).backgroundColor,
+        help: document.getElementById('help').textContent,
+        fullscreen: !!document.getElementById('fullscreen'),
+        rendering: getComputedStyle(document.getElementById('pc')).imageRendering,
+      };
+    });
+    if (layout.focused !== 'pc') fail(`focus on ${layout.focused}`);
+    if (Math.abs(layout.ratio - 4 / 3) > 0.01) fail(`screen ratio ${layout.ratio}`);
+    if (Math.abs(layout.left - layout.right) > 1) fail(`not centred: ${layout.left} ${layout.right}`);
+    if (layout.background !== 'rgb(0, 0, 0)') fail(`background ${layout.background}`);
+    if (!layout.help.includes('Esc') || !layout.fullscreen) fail('no key help or full screen button');
+    if (layout.rendering !== 'pixelated' && layout.rendering !== 'crisp-edges')
+      fail(`image-rendering ${layout.rendering}`);
+    // Keys the program uses do not scroll the page; keys it does not know change nothing.
+    await page.keyboard.press('Enter');
+    await untilText(page, 'Disclaimer');
+    for (const key of ['Space', 'ArrowDown', 'PageDown', 'End']) await page.keyboard.press(key);
+    await page.keyboard.press('Escape');
+    const scrolled = await page.evaluate(() => scrollY + document.scrollingElement.scrollTop);
+    if (scrolled !== 0) fail(`the page scrolled by ${scrolled}`);
+    expectClean(session);
+    await session.close();
+  },
+
+  // The menu screen as the headless host's raster shows the same state, pixel for pixel.
+  async menu() {
+    const reference = join(scratch, 'menu.png');
+    execFileSync(env.ZIB_SCREENSHOT, [env.ZIB_ISSUE_DIR, reference, 'Enter']);
+    const session = await open(env.ZIB_WEB_SITE);
+    await toMenu(session.page);
+    const png = readFileSync(reference).toString('base64');
+    await until('the menu screen as the raster draws it', () => canvasMatches(session.page, png, 1));
+    expectClean(session);
+    await session.close();
+  },
+
+  // Keys move through the menus and their items.
+  async keys() {
+    const session = await open(env.ZIB_WEB_SITE);
+    const { page } = session;
+    await toMenu(page);
+    const welcome = await find(page, 'Welcome !');
+    const highlight = await attributeAt(page, welcome);
+    await page.keyboard.press('ArrowDown');
+    const instructions = await find(page, 'Instructions');
+    await until('"Instructions" highlighted', async () => (await attributeAt(page, instructions)) === highlight);
+    await page.keyboard.press('ArrowRight');
+    await untilText(page, 'Norton 6.01');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    await untilText(page, 'Withdraw');  // round from "Notes" to "QUIT"
+    // Keys the magazine does not know are ignored.
+    for (const key of ['F12', 'Tab', 'KeyX', 'Insert']) await page.keyboard.press(key);
+    await page.keyboard.press('ArrowRight');
+    await untilText(page, 'Disclaimer');
+    expectClean(session);
+    await session.close();
+  },
+
+  // A click on a bar title opens its menu; the pointer over an item highlights it.
+  async mouse() {
+    const session = await open(env.ZIB_WEB_SITE);
+    const { page } = session;
+    await toMenu(page);
+    const highlight = await attributeAt(page, await find(page, 'Welcome !'));
+    const title = await point(page, await find(page, 'Art Talk'));
+    await page.mouse.click(title.x, title.y);
+    await untilText(page, 'VGA Controversy');
+    const dog = await find(page, 'About the Dog');
+    const over = await point(page, dog);
+    await page.mouse.move(over.x, over.y, { steps: 4 });
+    await until('"About the Dog" highlighted', async () => (await attributeAt(page, dog)) === highlight);
+    await page.mouse.click(over.x, over.y);
+    await untilText(page, 'Title:');
+    expectClean(session);
+    await session.close();
+  },
+
+  // A tap moves the pointer there and clicks.
+  async touch() {
+    const session = await open(env.ZIB_WEB_SITE, { touch: true });
+    const { page } = session;
+    await toMenu(page);
+    const title = await point(page, await find(page, 'Programming'));
+    await page.touchscreen.tap(title.x, title.y);
+    await untilText(page, 'C vs. Pascal');
+    const item = await point(page, await find(page, 'Coding ZIB'));
+    await page.touchscreen.tap(item.x, item.y);
+    await untilText(page, 'Title:');
+    expectClean(session);
+    await session.close();
+  },
+
+  // An article scrolls by keys and by the scroll bar.
+  async article() {
+    const session = await open(env.ZIB_WEB_SITE);
+    const { page } = session;
+    await toMenu(page);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await untilText(page, 'HOW TO READ ZIB');
+    const top = await find(page, 'HOW TO READ ZIB');
+    const lineAt = async (row) => (await textScreen(page)).rows[row - 1];
+    const first = await lineAt(top.row);
+    await page.keyboard.press('PageDown');
+    await until('a page further', async () => (await find(page, 'HOW TO READ ZIB')) === null);
+    await page.keyboard.press('Home');
+    await untilText(page, 'HOW TO READ ZIB');
+    await page.keyboard.press('ArrowDown');
+    await until('one line further', async () => (await lineAt(top.row - 0)) !== first &&
+      (await find(page, 'HOW TO READ ZIB')) === null);
+    await page.keyboard.press('ArrowUp');
+    await untilText(page, 'HOW TO READ ZIB');
+    // The scroll bar: the cell below the thumb's track is the arrow down.
+    const { rows } = await textScreen(page);
+    let arrow = null;
+    for (let r = 25; r >= 1 && !arrow; r--) if (rows[r - 1].charCodeAt(78) === 0x1f) arrow = { column: 79, row: r };
+    if (!arrow) fail('no scroll bar arrow in column 79');
+    const down = await point(page, arrow);
+    await page.mouse.click(down.x, down.y);
+    await until('scrolled by the bar', async () => (await find(page, 'HOW TO READ ZIB')) === null);
+    // The right button goes back to the menu.
+    await page.mouse.click(down.x, down.y, { button: 'right' });
+    await untilText(page, 'Disclaimer');
+    expectClean(session);
+    await session.close();
+  },
+
+  // A "VGA Art" picture from the second viewer, then back at the same item.
+  async picture() {
+    const session = await open(env.ZIB_WEB_SITE);
+    const { page } = session;
+    await toMenu(page);
+    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
+    await untilText(page, 'Chrome Ant');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    const chrome = await find(page, 'Chrome Ant');
+    const highlight = await attributeAt(page, chrome);
+    await page.keyboard.press('Enter');
+    await until('Chrome Ant', () => canvasMatches(page, picture('B', 1), 2));
+    await page.keyboard.press('Space');
+    await untilText(page, 'Chrome Ant');
+    await until('"Chrome Ant" still highlighted', async () => (await attributeAt(page, chrome)) === highlight);
+    // And one of the first viewer's, ended by a click.
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('Enter');
+    await until('Warped Reality', () => canvasMatches(page, picture('A', 3), 2));
+    const middle = await point(page, { column: 40, row: 12 });
+    await page.mouse.click(middle.x, middle.y);
+    await untilText(page, 'Warped Reality');
+    expectClean(session);
+    await session.close();
+  },
+
+  // Escape: the closing picture, then the DOS prompt, and the offer to read again.
+  async quit() {
+    const session = await open(env.ZIB_WEB_SITE);
+    const { page } = session;
+    await toMenu(page);
+    await page.keyboard.press('Escape');
+    await until('the closing picture', () => canvasMatches(page, picture('A', 2), 2));
+    await page.keyboard.press('Enter');
+    await until('the DOS prompt', async () => {
+      const { rows } = await textScreen(page);
+      const prompts = rows.filter((r) => r.startsWith('C:\\ZIB>'));
+      return prompts.length >= 2 && rows[0].startsWith('C:\\ZIB>ZIBMAIN') ? true : rows.slice(0, 3).join('|');
+    });
+    await page.waitForSelector('#again:not([hidden])', { timeout: LIMIT_MS });
+    const focused = await page.evaluate(() => document.activeElement?.id);
+    if (focused !== 'again') fail(`focus on ${focused} after the end`);
+    await page.keyboard.press('Enter');
+    await until('the opening picture again', () => canvasMatches(page, picture('A', 1), 2));
+    expectClean(session);
+    await session.close();
+  },
+
+  // A site without ZIB3.DAT: the reader's own error lines, then the menu again.
+  async missing_viewer() {
+    const site = siteWith((folder) => {
+      rmSync(join(folder, 'ZIB3.DAT.wasm'));
+      rmSync(join(folder, 'ZIB3.DAT.mjs'));
+    });
+    const session = await open(site);
+    const { page } = session;
+    await toMenu(page);
+    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
+    await untilText(page, 'Chrome Ant');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await untilText(page, 'ERROR: ZIB2.DAT or ZIB3.DAT does not exist, or not enough memory!');
+    await untilText(page, 'press any key to continue');
+    await page.keyboard.press('Enter');
+    await untilText(page, 'AnimaPaint Demo');
+    if (session.foreign.length) fail(`requests for another origin: ${session.foreign}`);
+    await session.close();
+  },
+
+  // A site without ZIB1.DAT: the reader says so itself.
+  async missing_data() {
+    const site = siteWith((folder) => rmSync(join(folder, 'ZIB1.DAT')));
+    const session = await open(site);
+    const { page } = session;
+    await until('the opening picture', () => canvasMatches(page, picture('A', 1), 2));
+    await page.keyboard.press('Enter');
+    await untilText(page, 'ZIB1.DAT data file not found!');
+    await session.close();
+  },
+
+  // A viewer that will not load: a line on the page names it, and the reader goes on.
+  async broken_viewer() {
+    const site = siteWith((folder) => writeFileSync(join(folder, 'ZIB2.DAT.wasm'), 'not a program'));
+    const session = await open(site);
+    const { page } = session;
+    await until('the line naming ZIB2.DAT', () => page.evaluate(() => {
+      const line = document.getElementById('status');
+      return !line.hidden && line.textContent.includes('ZIB2.DAT') ? true : line.textContent;
+    }));
+    await untilText(page, 'ERROR: ZIB2.DAT or ZIB3.DAT does not exist');
+    await session.close();
+  },
+};
+
+const name = process.argv[2];
+if (!cases[name]) {
+  console.error(`usage: web_test.mjs ${Object.keys(cases).join('|')}`);
+  process.exit(2);
+}
+try {
+  await cases[name]();
+  console.log(`${name}: ok`);
+} catch (e) {
+  console.error(`${name}: ${e.message}`);
+  process.exitCode = 1;
+} finally {
+  for (const close of [...sessions]) await close().catch(() => {});
+  rmSync(scratch, { recursive: true, force: true });
+}
+process.exit(process.exitCode ?? 0);
