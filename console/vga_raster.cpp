@@ -16,6 +16,7 @@ constexpr std::array<uint32_t, 16> kTextPalette = {
 // VGA's vertical refresh in mode 3 and the frame counts of its blink: characters with
 // attribute bit 7 change every 16 frames, the hardware cursor every 8.
 constexpr int64_t kRefreshHz = 70;
+constexpr int64_t kMicroseconds = 1000000;
 constexpr int64_t kCharacterBlinkFrames = 16;
 constexpr int64_t kCursorBlinkFrames = 8;
 
@@ -35,17 +36,34 @@ unsigned nine_dots(uint8_t character, uint8_t line) {
   return (static_cast<unsigned>(line) << 1) | (line_drawing ? line & 1u : 0u);
 }
 
+// The index of the mouse's text cursor cell, or -1 when it is not on the screen.
+int mouse_cell(const RasterExtras& extras) {
+  if (!extras.mouse_shown || extras.mouse_column < 1 || extras.mouse_column > kColumns ||
+      extras.mouse_row < 1 || extras.mouse_row > kRows)
+    return -1;
+  return (extras.mouse_row - 1) * kColumns + (extras.mouse_column - 1);
+}
+
+// The mouse driver's text cursor: the cell under it ANDed with the screen mask, XORed with the
+// cursor mask.
+uint16_t mouse_masked(uint16_t cell, const RasterExtras& extras) {
+  return static_cast<uint16_t>((cell & extras.mouse_screen_mask) ^ extras.mouse_cursor_mask);
+}
+
+// The index of the hardware cursor's cell, or -1 when the program hides it or it is off the
+// screen.
+int hardware_cursor_cell(const Video& video) {
+  if (!video.cursor_visible || video.cursor_x < 1 || video.cursor_x > kColumns ||
+      video.cursor_y < 1 || video.cursor_y > kRows)
+    return -1;
+  return (video.cursor_y - 1) * kColumns + (video.cursor_x - 1);
+}
+
 void draw_text(const Video& video, const RasterExtras& extras, RgbImage& out) {
   std::array<uint16_t, kColumns* kRows> cells = video.text;
-  if (extras.mouse_shown && extras.mouse_column >= 1 && extras.mouse_column <= kColumns &&
-      extras.mouse_row >= 1 && extras.mouse_row <= kRows) {
-    uint16_t& cell = cells[(extras.mouse_row - 1) * kColumns + (extras.mouse_column - 1)];
-    cell = static_cast<uint16_t>((cell & extras.mouse_screen_mask) ^ extras.mouse_cursor_mask);
-  }
-  const bool cursor_on = video.cursor_visible && extras.cursor_visible && video.cursor_x >= 1 &&
-                         video.cursor_x <= kColumns && video.cursor_y >= 1 &&
-                         video.cursor_y <= kRows;
-  const int cursor_cell = cursor_on ? (video.cursor_y - 1) * kColumns + (video.cursor_x - 1) : -1;
+  if (const int mouse = mouse_cell(extras); mouse >= 0)
+    cells[mouse] = mouse_masked(cells[mouse], extras);
+  const int cursor_cell = extras.cursor_visible ? hardware_cursor_cell(video) : -1;
 
   const size_t stride = static_cast<size_t>(kTextDotsX) * 3;
   for (int row = 0; row < kRows; row++) {
@@ -111,7 +129,7 @@ uint32_t text_palette_rgb(int colour) {
 
 RasterExtras raster_extras(const Machine& machine, int64_t now_us) {
   RasterExtras extras;
-  const int64_t frame = (now_us < 0 ? 0 : now_us) * kRefreshHz / 1000000;
+  const int64_t frame = (now_us < 0 ? 0 : now_us) * kRefreshHz / kMicroseconds;
   extras.blink_visible = (frame / kCharacterBlinkFrames) % 2 == 0;
   extras.cursor_visible = (frame / kCursorBlinkFrames) % 2 == 0;
   switch (machine.crt.cursor_type) {
@@ -131,6 +149,24 @@ RasterExtras raster_extras(const Machine& machine, int64_t now_us) {
   extras.mouse_screen_mask = machine.mouse.screen_mask;
   extras.mouse_cursor_mask = machine.mouse.cursor_mask;
   return extras;
+}
+
+bool raster_blinks(const Video& video, const RasterExtras& extras) {
+  if (video.mode == 0x13) return false;
+  if (hardware_cursor_cell(video) >= 0 && extras.cursor_start <= extras.cursor_end) return true;
+  const int mouse = mouse_cell(extras);
+  for (int i = 0; i < kColumns * kRows; i++) {
+    const uint16_t cell = i == mouse ? mouse_masked(video.text[i], extras) : video.text[i];
+    if (cell & 0x8000) return true;
+  }
+  return false;
+}
+
+int64_t next_blink_change_us(int64_t now_us) {
+  // The cursor's phase changes every 8 frames, and every character phase change falls on one.
+  const int64_t frame = (now_us < 0 ? 0 : now_us) * kRefreshHz / kMicroseconds;
+  const int64_t next = (frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames;
+  return (next * kMicroseconds + kRefreshHz - 1) / kRefreshHz;  // the first microsecond of it
 }
 
 void rasterize(const Video& video, const RasterExtras& extras, RgbImage& out) {

@@ -48,6 +48,15 @@ struct RasterExtras {
 // type, the mouse cell and masks from the driver.
 RasterExtras raster_extras(const Machine& machine, int64_t now_us);
 
+// Whether the picture of video changes with the blink phases: in text mode, a cell with
+// attribute bit 7 (the mouse cell included) or the hardware cursor shown. A host that finds
+// none needs no timer to redraw.
+bool raster_blinks(const Video& video, const RasterExtras& extras);
+
+// The first moment after now_us (same clock as raster_extras) at which a blink phase changes:
+// when a host waiting for input must wake to redraw, if raster_blinks says so.
+int64_t next_blink_change_us(int64_t now_us);
+
 // Draws video (mode 3 or 13h) into out, resizing it to 720x400 or 640x400.
 void rasterize(const Video& video, const RasterExtras& extras, RgbImage& out);
 

@@ -227,6 +227,51 @@ TEST(Raster, Mode13hDoublesEveryPixelThroughTheDac) {
   EXPECT_EQ(pixel(image, 321, 201), 0xFF00FFu);
 }
 
+// What an idle host needs: whether anything on the screen blinks, and when the next phase starts.
+TEST(RasterBlink, SaysWhetherAndWhenThePictureChanges) {
+  struct Case {
+    const char* what;
+    uint16_t cell;  // at 10,4, under the mouse when shown
+    bool cursor, mouse;
+    uint16_t cursor_mask;
+    int mode;
+    bool blinks;
+  } const cases[] = {
+      {"nothing blinks", 0x1E41, false, false, 0x7700, 3, false},
+      {"a blinking cell", 0x9E41, false, false, 0x7700, 3, true},
+      {"the hardware cursor", 0x1E41, true, false, 0x7700, 3, true},
+      {"the mouse masks clear bit 7", 0x9E41, false, true, 0x7700, 3, false},
+      {"the mouse masks set bit 7", 0x1E41, false, true, 0xF700, 3, true},
+      {"mode 13h", 0x9E41, true, false, 0x7700, 0x13, false},
+  };
+  for (const Case& c : cases) {
+    Video v = text_video();
+    v.mode = c.mode;
+    put(v, 10, 4, c.cell);
+    v.cursor_visible = c.cursor;
+    const RasterExtras extras{.mouse_shown = c.mouse,
+                              .mouse_column = 10,
+                              .mouse_row = 4,
+                              .mouse_cursor_mask = c.cursor_mask};
+    EXPECT_EQ(zib::raster_blinks(v, extras), c.blinks) << c.what;
+  }
+
+  zib::Headless pc;
+  const zib::Machine& m = zib::attached_machine();
+  auto phases = [&](int64_t us) {
+    const RasterExtras e = zib::raster_extras(m, us);
+    return e.blink_visible * 2 + e.cursor_visible;
+  };
+  for (int64_t now :
+       {int64_t{0}, int64_t{1000}, int64_t{114285}, int64_t{114286}, int64_t{3600000000}}) {
+    const int64_t next = zib::next_blink_change_us(now);
+    EXPECT_GT(next, now);
+    EXPECT_LE(next - now, 114286) << now;  // at most 8 frames of 70 Hz
+    EXPECT_EQ(phases(next - 1), phases(now)) << now;
+    EXPECT_NE(phases(next), phases(now)) << now;
+  }
+}
+
 TEST(RasterPng, WritesTheImageExactlyOrSaysWhyNot) {
   Video v = text_video();
   for (int c = 0; c < 256; c++) put(v, c % 80 + 1, c / 80 + 1, static_cast<uint16_t>(c << 8 | c));

@@ -2,11 +2,14 @@
 # 8x16 font of Debian's fonts-pc. Add OUT to the target that holds the raster.
 #
 # A native build makes tools/vgafont as a target of its own. A cross build (WebAssembly) cannot
-# run what it compiles, so there the tool is configured and built at configure time as a native
-# project of its own in <build>/host/vgafont.
+# run what it compiles, so there the tool is a native project of its own in <build>/host/vgafont,
+# configured at configure time and built by the rule that makes OUT.
 set(ZIB_PC_FONT /usr/share/fonts/pc/Px_IBM_VGA8.ttf CACHE FILEPATH
     "The 8x16 PC ROM font the text raster is drawn in (Debian package fonts-pc)")
 set(ZIB_VGAFONT_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(ZIB_VGAFONT_SOURCES ${ZIB_VGAFONT_DIR}/vgafont.cpp ${ZIB_VGAFONT_DIR}/CMakeLists.txt
+    ${ZIB_VGAFONT_DIR}/../../console/terminal/cp437.cpp
+    ${ZIB_VGAFONT_DIR}/../../console/terminal/cp437.h)
 
 function(zib_vga_font out)
   if(NOT EXISTS ${ZIB_PC_FONT})
@@ -14,30 +17,31 @@ function(zib_vga_font out)
   endif()
   if(CMAKE_CROSSCOMPILING)
     set(host ${CMAKE_BINARY_DIR}/host/vgafont)
-    if(NOT EXISTS ${host}/vgafont)
+    if(NOT EXISTS ${host}/CMakeCache.txt)
       # The toolchain's compilers must not leak into the native build.
       execute_process(
         COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS --unset=CXXFLAGS
                 ${CMAKE_COMMAND} -S ${ZIB_VGAFONT_DIR} -B ${host} -DCMAKE_BUILD_TYPE=Release
         RESULT_VARIABLE configured)
-      if(configured EQUAL 0)
-        execute_process(COMMAND ${CMAKE_COMMAND} --build ${host} RESULT_VARIABLE built)
-      endif()
-      if(NOT configured EQUAL 0 OR NOT built EQUAL 0)
-        message(FATAL_ERROR "could not build the native vgafont tool in ${host}")
+      if(NOT configured EQUAL 0)
+        message(FATAL_ERROR "could not configure the native vgafont tool in ${host}")
       endif()
     endif()
+    # Built (or brought up to date) by the rule itself, so a changed tool remakes the table.
+    set(build_tool COMMAND ${CMAKE_COMMAND} --build ${host})
     set(tool ${host}/vgafont)
-    set(tool_dependency ${tool})
+    set(tool_dependency ${ZIB_VGAFONT_SOURCES})
   else()
     if(NOT TARGET vgafont)
       add_subdirectory(${ZIB_VGAFONT_DIR} ${CMAKE_BINARY_DIR}/tools/vgafont)
     endif()
+    set(build_tool)
     set(tool $<TARGET_FILE:vgafont>)
     set(tool_dependency vgafont)
   endif()
   add_custom_command(
     OUTPUT ${out}
+    ${build_tool}
     COMMAND ${tool} ${ZIB_PC_FONT} ${out}
     DEPENDS ${tool_dependency} ${ZIB_PC_FONT}
     COMMENT "Generating the VGA font table from ${ZIB_PC_FONT}"
