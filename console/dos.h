@@ -5,6 +5,8 @@
 // runs the handler and stores them back.
 #pragma once
 
+#include <stdio.h>
+
 struct REGPACK {
   unsigned short r_ax, r_bx, r_cx, r_dx;
   unsigned short r_bp, r_si, r_di, r_ds, r_es, r_flags;
@@ -28,3 +30,9 @@ void* MK_FP(unsigned segment, unsigned offset);
 // a sequence of them takes its nominal total even with drawing in between. The screen is
 // brought up to date before the wait.
 void delay(unsigned ms);
+
+// Opens the data file name for reading its bytes (mode "rb" or "r"; nothing else), for fseek,
+// fgetc and fclose. Only a regular file opens: a directory, FIFO or device gives nullptr, as a
+// missing file does, and opening never waits. Reading ends at the size the file had when it
+// was opened, however it grows meanwhile.
+FILE* dos_fopen(const char* name, const char* mode);

@@ -13,10 +13,28 @@ namespace zib {
 // "./name"; PATH is never searched) with argv and this process's environment, plus extra_env
 // entries ("NAME=value", replacing any of the same name), and waits for it. Returns its exit
 // status (128 + the signal number when a signal ended it), or -1 when it cannot be started:
-// missing, not a regular file, not executable, or the exec failed.
+// missing, not a regular file, not executable, the exec failed, or the chain of our programs
+// that started this one is already kNestingLimit deep (see below).
 int start_and_wait(const std::string& path, const std::vector<std::string>& argv,
                    const std::vector<std::string>& extra_env);
 int start_and_wait(const std::string& path, const std::vector<std::string>& argv);
+
+// Programs started by our programs carry how deep they are in ZIB_NESTING (the first program
+// is at 0). One at kNestingLimit - 1 starts nothing: its start_and_wait gives -1, as a PC
+// gave when memory ran out, so that a program that starts itself as its child cannot run away.
+constexpr int kNestingLimit = 3;
+constexpr const char* kNestingVariable = "ZIB_NESTING";
+// This process's depth: 0 without the variable; a value that is not a small decimal number
+// counts as the limit (it was not set by one of ours, and starting nothing is the safe side).
+int nesting_depth();
+
+// The proof that a child was started by this process, for a variable that tells a child it
+// shares its parent's screen (ZIB_HOSTED, or whatever a host calls it): the parent's process
+// id. A variable exported in the user's shell, or left by an older ancestor, does not name
+// the child's parent and is not trusted.
+std::string parent_mark();
+// True when value is parent_mark() of this process's parent.
+bool marked_by_parent(const char* value);
 
 // The process id of the child start_and_wait is waiting for, 0 when none. Safe to call from
 // a signal handler (to pass a termination signal on to the child).

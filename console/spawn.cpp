@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 #include "machine.h"
@@ -24,9 +26,32 @@ int running_child() {
   return g_running_child;
 }
 
+int nesting_depth() {
+  const char* value = std::getenv(kNestingVariable);
+  if (!value || !*value) return 0;
+  int depth = 0;
+  for (const char* p = value; *p; ++p) {
+    if (*p < '0' || *p > '9' || depth >= kNestingLimit) return kNestingLimit;
+    depth = depth * 10 + (*p - '0');
+  }
+  return std::min(depth, kNestingLimit);
+}
+
+std::string parent_mark() {
+  return std::to_string(getpid());
+}
+
+bool marked_by_parent(const char* value) {
+  // Process 1 adopts orphans: a child whose parent is gone is hosted by nobody.
+  const pid_t parent = getppid();
+  return value && parent > 1 && std::to_string(parent) == value;
+}
+
 int start_and_wait(const std::string& path, const std::vector<std::string>& argv,
                    const std::vector<std::string>& extra_env) {
   if (path.empty()) return -1;
+  const int depth = nesting_depth();
+  if (depth + 1 >= kNestingLimit) return -1;
   // The current directory only: a bare name must not be looked up along PATH.
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
   struct stat info {};
@@ -38,18 +63,21 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
   if (args.empty()) args.push_back(const_cast<char*>(file.c_str()));
   args.push_back(nullptr);
 
+  const std::string nesting = std::string(kNestingVariable) + "=" + std::to_string(depth + 1);
+  std::vector<std::string> own_env = extra_env;
+  own_env.push_back(nesting);
   std::vector<char*> env;
   for (char** e = environ; e && *e; ++e) {
     const char* eq = std::strchr(*e, '=');
     const size_t name_length = eq ? static_cast<size_t>(eq - *e) : std::strlen(*e);
     bool replaced = false;
-    for (const auto& x : extra_env)
+    for (const auto& x : own_env)
       if (x.size() > name_length && x[name_length] == '=' &&
           x.compare(0, name_length, *e, name_length) == 0)
         replaced = true;
     if (!replaced) env.push_back(*e);
   }
-  for (const auto& x : extra_env) env.push_back(const_cast<char*>(x.c_str()));
+  for (const auto& x : own_env) env.push_back(const_cast<char*>(x.c_str()));
   env.push_back(nullptr);
 
   // glibc's posix_spawn reports a failed exec as its return value, so "could not start"

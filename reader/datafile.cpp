@@ -1,10 +1,12 @@
 // datafile.cpp - ZIB1.DAT: screen records to the console, article records into the article
 // memory. The file is opened, read byte by byte and closed for every record; records and
-// fields end at the first 0xFA or 0xFF or at the end of the file.
+// fields end at the first 0xFA or 0xFF or at the end of the file. Only a regular file counts as
+// the data file (dos_fopen): anything else is reported as not found.
 #include <stdio.h>
 #include <string.h>
 
 #include "conio.h"
+#include "dos.h"
 #include "zibmain.h"
 #include "zibmouse.h"
 
@@ -45,7 +47,7 @@ void ShowAscii(void) {
   int c;
   HideMouse();
   clrscr();
-  file = fopen(datafile1, "rb");
+  file = dos_fopen(datafile1, "rb");
   if (!file) {
     DataFileMissing();
     ShowMouse();
@@ -72,7 +74,7 @@ void ReadInArticle(void) {
   FILE* file;
   int c, line = 0, column = 0;
   ClearBuffer();
-  file = fopen(datafile1, "rb");
+  file = dos_fopen(datafile1, "rb");
   if (!file) {
     DataFileMissing();
     lastline = 1;

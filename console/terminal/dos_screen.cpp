@@ -1,12 +1,25 @@
 // dos_screen.cpp - the tmux pane's content as text buffer cells.
 #include "dos_screen.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cp437.h"
 #include "presenter.h"
+
+extern char** environ;
 
 namespace zib::terminal {
 namespace {
@@ -89,7 +102,114 @@ struct Pen {
   }
 };
 
+int64_t now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 }  // namespace
+
+std::optional<TmuxServer> find_tmux_server(const char* tmux_variable) {
+  if (!tmux_variable) return std::nullopt;
+  // The socket path may hold commas itself: the pid and session are the last two fields.
+  const std::string value(tmux_variable);
+  const size_t session = value.rfind(',');
+  const size_t pid = session == std::string::npos || session == 0 ? std::string::npos
+                                                                   : value.rfind(',', session - 1);
+  if (pid == std::string::npos || pid == 0) return std::nullopt;
+  TmuxServer server;
+  server.socket = value.substr(0, pid);
+  server.binary = "tmux";
+  const std::string digits = value.substr(pid + 1, session - pid - 1);
+  const bool numeric = !digits.empty() && digits.size() < 10 &&
+                       digits.find_first_not_of("0123456789") == std::string::npos;
+  if (numeric) {
+    char target[PATH_MAX];
+    const std::string link = "/proc/" + digits + "/exe";
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+      const std::string path(target, static_cast<size_t>(n));
+      const size_t slash = path.rfind('/');
+      const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+      if (path[0] == '/' && name.compare(0, 4, "tmux") == 0 && access(path.c_str(), X_OK) == 0)
+        server.binary = path;
+    }
+  }
+  return server;
+}
+
+bool is_pane_id(const char* pane) {
+  if (!pane || pane[0] != '%' || !pane[1]) return false;
+  for (const char* p = pane + 1; *p; ++p)
+    if (*p < '0' || *p > '9') return false;
+  return true;
+}
+
+std::optional<std::string> run_tmux(const TmuxServer& server, const std::vector<std::string>& arguments,
+                                    int timeout_ms) {
+  std::vector<std::string> words = {"tmux", "-S", server.socket};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigfillset(&defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int started = server.binary.find('/') == std::string::npos
+                          ? posix_spawnp(&pid, server.binary.c_str(), &files, &attributes, argv.data(), environ)
+                          : posix_spawn(&pid, server.binary.c_str(), &files, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&files);
+  close(out[1]);
+  if (started != 0) {
+    close(out[0]);
+    return std::nullopt;
+  }
+
+  // Read until the end of its output, within the time given and a size no pane comes near.
+  constexpr size_t kMostOutput = 4 << 20;
+  std::string text;
+  bool complete = false;
+  const int64_t give_up = now_ms() + timeout_ms;
+  while (text.size() < kMostOutput) {
+    const int64_t left = give_up - now_ms();
+    if (left <= 0) break;
+    pollfd p{out[0], POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[4096];
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      complete = n == 0;
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  if (!complete) kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
 
 int nearest_vga(uint32_t rgb, bool background) {
   int best = 0;

@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine.h"
 
@@ -22,6 +25,24 @@ struct DosScreen {
 // (the top 25 when the cursor is higher); colours go to the nearest VGA attribute, characters
 // without a code page 437 glyph show as '?'.
 DosScreen parse_pane_capture(std::string_view capture, int cursor_x0, int cursor_y0);
+
+// The tmux server that serves our pane, from the TMUX variable ("socket,pid,session"): its
+// socket, and the binary it runs (/proc/<pid>/exe, when that is a tmux), so that the pane is
+// read by the same tmux whatever PATH holds. No binary found: "tmux" along PATH.
+struct TmuxServer {
+  std::string socket;
+  std::string binary;  // an absolute path, or "tmux" to look up along PATH
+};
+std::optional<TmuxServer> find_tmux_server(const char* tmux_variable);
+
+// True for a pane id as tmux writes them: '%' and decimal digits.
+bool is_pane_id(const char* pane);
+
+// Runs the server's tmux with -S socket and arguments, as an argument vector (no shell),
+// standard input from /dev/null, and gives its standard output; nullopt when it fails, does
+// not exit 0 or takes longer than timeout_ms (it is killed then).
+std::optional<std::string> run_tmux(const TmuxServer& server, const std::vector<std::string>& arguments,
+                                    int timeout_ms = 2000);
 
 // The VGA colour (0-15; 0-7 for a background) nearest to 0xRRGGBB.
 int nearest_vga(uint32_t rgb, bool background);

@@ -55,13 +55,15 @@ void black_margins(ColorMode colors, int columns, int rows, int left, int top, i
 
 PictureMode detect_picture_mode() {
   const char* forced = std::getenv("ZIB_PICTURES");
+  // tmux passes neither protocol through to the pane reliably, and takes a kitty graphics
+  // command (an APC string) for a window title: no kitty sequence is sent there, even when
+  // asked for.
+  const bool in_tmux = std::getenv("TMUX") || starts_with(std::getenv("TERM"), "screen") ||
+                       starts_with(std::getenv("TERM"), "tmux");
   if (equals(forced, "symbols")) return PictureMode::symbols;
   if (equals(forced, "sixel")) return PictureMode::sixel;
-  if (equals(forced, "kitty")) return PictureMode::kitty;
-  // tmux passes neither protocol through to the pane reliably.
-  if (std::getenv("TMUX") || starts_with(std::getenv("TERM"), "screen") ||
-      starts_with(std::getenv("TERM"), "tmux"))
-    return PictureMode::symbols;
+  if (equals(forced, "kitty")) return in_tmux ? PictureMode::symbols : PictureMode::kitty;
+  if (in_tmux) return PictureMode::symbols;
   const char* term = std::getenv("TERM");
   const char* program = std::getenv("TERM_PROGRAM");
   if (equals(term, "xterm-kitty") || std::getenv("KITTY_WINDOW_ID")) return PictureMode::kitty;

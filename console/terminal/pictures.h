@@ -18,8 +18,9 @@ namespace zib::terminal {
 
 enum class PictureMode { symbols, sixel, kitty };
 
-// ZIB_PICTURES=symbols|sixel|kitty forces a mode; unset or "auto" picks kitty or sixel only for
-// terminals known to show them (and never inside tmux), symbols otherwise.
+// ZIB_PICTURES=symbols|sixel|kitty forces a mode (kitty is symbols inside tmux); unset or
+// "auto" picks kitty or sixel only for terminals known to show them (and never inside tmux),
+// symbols otherwise.
 PictureMode detect_picture_mode();
 
 class PicturePresenter {

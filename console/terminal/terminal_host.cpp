@@ -5,8 +5,9 @@
 // the machine, hands the terminal to child programs and back, and gives it back as it was on
 // every way out: detach, exit(), the termination signals and crashes.
 //
-// A program started by another of ours (ZIB_HOSTED=1 in its environment) shares its parent's
-// alternate screen: it neither enters nor leaves it and does not read the DOS screen.
+// A program started by another of ours (ZIB_HOSTED holding its parent's process id) shares its
+// parent's alternate screen: it neither enters nor leaves it (except while stopped) and does
+// not read the DOS screen.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -42,7 +43,21 @@ namespace zib::terminal {
 namespace {
 
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
-constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+// Every mouse mode and encoding off, also those a child may have left on (X10 9, highlight
+// 1001, UTF-8 1005, urxvt 1015), so that our own reports come as SGR again.
+constexpr const char* kMouseOff =
+    "\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?1003l\x1b[?1002l\x1b[?1001l\x1b[?1000l\x1b[?9l";
+// The modes we rely on, put back to a known state after a child program and at exit: a soft
+// reset (DECSTR) where the terminal has one, then each mode by itself for those that ignore
+// it (tmux): insert mode off, origin mode off, autowrap on, numeric keypad, normal cursor
+// keys, ASCII in G0 and G1 with G0 selected, focus and bracketed paste reports off.
+constexpr const char* kModesReset =
+    "\x1b[!p\x1b[4l\x1b[?6l\x1b[?7h\x1b>\x1b[?1l\x1b(B\x1b)B\x0f\x1b[?1004l\x1b[?2004l";
+// The window title: pushed on the terminal's title stack when we take the terminal and popped
+// when we give it back, so a title a child set goes away (terminals without the stack ignore
+// both).
+constexpr const char* kTitlePush = "\x1b[22;0t";
+constexpr const char* kTitlePop = "\x1b[23;0t";
 constexpr const char* kHostedVariable = "ZIB_HOSTED";
 // The mouse hardware as the parent last saw it ("column,row,buttons" in PC cells), so a child
 // knows a button that was already held when it started: the press happened in the parent.
@@ -51,34 +66,62 @@ constexpr const char* kMouseVariable = "ZIB_MOUSE";
 // What a signal handler needs to give the terminal back: plain data, set up at attach, used
 // only with write() and tcsetattr(), which are safe in a handler. One terminal per process.
 struct Restore {
-  volatile sig_atomic_t active = 0;
+  volatile sig_atomic_t active = 0;  // the terminal is in the program's state now
+  volatile sig_atomic_t owned = 0;   // the program holds the terminal (attach to exit), stopped or not
   int fd = -1;
   termios saved{};
-  char sequence[160] = {};
+  char sequence[512] = {};  // what giving the terminal back for good sends
   size_t length = 0;
-  termios raw{};        // to take the terminal again after a stop
-  char take[96] = {};
+  char stop[512] = {};      // what giving it back while stopped sends
+  size_t stop_length = 0;
+  termios raw{};            // to take the terminal again after a stop
+  char take[256] = {};
   size_t take_length = 0;
 };
 Restore g_restore;
 int g_resize_pipe[2] = {-1, -1};          // SIGWINCH writes a byte; pump and present read it
 volatile sig_atomic_t g_child_running = 0;  // run_child waits for a child program
 
-void restore_terminal() {
-  if (!g_restore.active) return;
-  g_restore.active = 0;
+void write_fully(int fd, const char* data, size_t length) {
   size_t done = 0;
-  while (done < g_restore.length) {
-    const ssize_t n = write(g_restore.fd, g_restore.sequence + done, g_restore.length - done);
+  while (done < length) {
+    const ssize_t n = write(fd, data + done, length - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
+    } else if (!(n < 0 && errno == EINTR)) {
+      return;
     }
   }
+}
+
+void copy_sequence(const std::string& bytes, char* to, size_t capacity, size_t& length) {
+  length = std::min(bytes.size(), capacity);
+  std::memcpy(to, bytes.data(), length);
+}
+
+void give_back(const char* sequence, size_t length) {
+  g_restore.active = 0;
+  write_fully(g_restore.fd, sequence, length);
   tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.saved);
+}
+
+void restore_terminal() {
+  g_restore.owned = 0;
+  if (g_restore.active) give_back(g_restore.sequence, g_restore.length);
+}
+
+// The terminal is ours to change only while our process group is its foreground: changing
+// its settings from the background would stop us with SIGTTOU.
+bool in_foreground() {
+  return tcgetpgrp(g_restore.fd) == getpgrp();
+}
+
+// Raw mode, our screen and modes again, and a full repaint (a byte 'r' on the resize pipe).
+void take_back() {
+  tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.raw);
+  write_fully(g_restore.fd, g_restore.take, g_restore.take_length);
+  g_restore.active = 1;
+  if (g_resize_pipe[1] >= 0) write_fully(g_resize_pipe[1], "r", 1);
 }
 
 // A termination signal that arrives while a child program has the terminal goes to the child
@@ -121,53 +164,62 @@ void end_children(int signal_number) {
   }
 }
 
-// Termination and crash signals: terminal back, then the signal's own default action, so the
-// exit status still tells what happened (SA_RESETHAND has restored the default already).
+// Signals that a fault of the program raises (or that a resource limit sends): passed on to a
+// running child as SIGTERM. Every other terminating signal is passed on as itself.
+bool is_fault_signal(int signal_number) {
+  switch (signal_number) {
+    case SIGSEGV: case SIGBUS: case SIGFPE: case SIGILL: case SIGTRAP: case SIGSYS: case SIGABRT:
+    case SIGXCPU: case SIGXFSZ:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Every signal whose default action ends the process: terminal back, then the signal's own
+// default action, so the exit status still tells what happened (SA_RESETHAND has restored the
+// default already).
 void on_fatal_signal(int signal_number) {
   const int saved_errno = errno;
-  const bool terminating = signal_number == SIGTERM || signal_number == SIGHUP ||
-                           signal_number == SIGINT || signal_number == SIGQUIT;
-  if (terminating && g_child_running) end_children(signal_number);
+  if (g_child_running) end_children(is_fault_signal(signal_number) ? SIGTERM : signal_number);
   restore_terminal();
   errno = saved_errno;
   raise(signal_number);
 }
 
-void write_fully(int fd, const char* data, size_t length) {
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = write(fd, data + done, length - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (!(n < 0 && errno == EINTR)) {
-      return;
-    }
-  }
-}
+void on_stop(int signal_number);
 
-// Stopped from outside (SIGTSTP; Ctrl+Z itself is a key): the terminal back while stopped,
-// taken again on continue, the screen repainted in full (a byte 'r' on the resize pipe).
-void on_stop(int) {
-  const int saved_errno = errno;
-  const bool had_terminal = g_restore.active;
-  restore_terminal();
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;  // blocked while its handler runs: unblocked, the raise stops us here
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
-  // Continued.
+void catch_stop(int signal_number) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = on_stop;
-  sigaction(SIGTSTP, &action, nullptr);
-  if (had_terminal) {
-    tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.raw);
-    write_fully(g_restore.fd, g_restore.take, g_restore.take_length);
-    g_restore.active = 1;
-    if (g_resize_pipe[1] >= 0) write_fully(g_resize_pipe[1], "r", 1);
-  }
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Stopped from outside (SIGTSTP, SIGTTIN, SIGTTOU; Ctrl+Z itself is a key): the terminal back
+// while stopped, unless a child program has it (the child gives it back itself). Taking it
+// again is on_continue's work; should the stop not happen (an orphaned process group is not
+// stopped), it is taken again here.
+void on_stop(int signal_number) {
+  const int saved_errno = errno;
+  const bool had_terminal = g_restore.active && !g_child_running && in_foreground();
+  if (had_terminal) give_back(g_restore.stop, g_restore.stop_length);
+  signal(signal_number, SIG_DFL);
+  sigset_t stop;  // blocked while its handler runs: unblocked, the raise stops us here
+  sigemptyset(&stop);
+  sigaddset(&stop, signal_number);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(signal_number);
+  catch_stop(signal_number);
+  if (had_terminal && !g_restore.active && g_restore.owned && in_foreground()) take_back();
+  errno = saved_errno;
+}
+
+// Continued, whatever stopped us (SIGSTOP cannot be caught, and the shell has since put the
+// terminal in its own cooked mode): the terminal taken again, unless a child program has it.
+void on_continue(int) {
+  const int saved_errno = errno;
+  if (g_restore.owned && !g_child_running && in_foreground()) take_back();
   errno = saved_errno;
 }
 
@@ -180,7 +232,28 @@ void on_resize(int) {
   errno = saved_errno;
 }
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// The signals whose default action ends the process (besides the real-time ones).
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGSEGV,   SIGABRT,
+                                 SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP, SIGSYS,    SIGXCPU,
+                                 SIGXFSZ, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                 SIGPWR,  SIGSTKFLT, SIGPIPE, SIGIO};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Catches every terminating signal. One that was ignored when the program started (nohup's
+// SIGHUP, say) ends nothing and stays ignored; a fault signal is caught whatever.
+void catch_fatal_signals() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_fatal_signal;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  auto install = [&](int s) {
+    struct sigaction old {};
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN && !is_fault_signal(s)) return;
+    sigaction(s, &action, nullptr);
+  };
+  for (int s : kFatalSignals) install(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s);
+}
 
 bool env_is(const char* name, const char* value) {
   const char* v = std::getenv(name);
@@ -190,19 +263,6 @@ bool env_is(const char* name, const char* value) {
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
   return v && *v && std::strcmp(v, "0") != 0;
-}
-
-// Runs a tmux command and gives its standard output; nullopt when it fails.
-std::optional<std::string> tmux_output(const std::string& arguments) {
-  const std::string command = "tmux " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  if (pclose(pipe) != 0) return std::nullopt;
-  return text;
 }
 
 class TerminalHost final : public Host {
@@ -325,11 +385,11 @@ void TerminalHost::take_terminal() {
   std::string setup = "\x1b[?25l";
   if (mouse_) setup += kMouseOn;
   write_all(setup);
-  // What taking the terminal again after a stop sends.
-  const std::string take = (hosted_ ? "" : "\x1b[?1049h") + setup;
+  // What taking the terminal again after a stop sends: the alternate screen (a hosted child
+  // leaves it too while stopped) and the title pushed again.
+  const std::string take = std::string("\x1b[?1049h") + (hosted_ ? "" : kTitlePush) + setup;
   g_restore.raw = raw_;
-  std::memcpy(g_restore.take, take.data(), std::min(take.size(), sizeof g_restore.take));
-  g_restore.take_length = std::min(take.size(), sizeof g_restore.take);
+  copy_sequence(take, g_restore.take, sizeof g_restore.take, g_restore.take_length);
 }
 
 // The DOS screen: inside tmux the pane as it is; elsewhere only the cursor row is known.
@@ -341,12 +401,10 @@ void TerminalHost::read_dos_screen(std::string& typeahead) {
   if (hosted_) return;
 
   const char* pane = std::getenv("TMUX_PANE");
-  bool pane_ok = std::getenv("TMUX") && pane && pane[0] == '%' && pane[1];
-  for (const char* p = pane_ok ? pane + 1 : ""; *p; ++p) pane_ok = pane_ok && *p >= '0' && *p <= '9';
-  if (pane_ok) {
-    const std::string target = std::string(" -t ") + pane;
-    const auto cursor = tmux_output("display -p" + target + " '#{cursor_x} #{cursor_y}'");
-    const auto content = tmux_output("capture-pane -p -e" + target);
+  const auto server = find_tmux_server(std::getenv("TMUX"));
+  if (server && is_pane_id(pane)) {
+    const auto cursor = run_tmux(*server, {"display", "-p", "-t", pane, "#{cursor_x} #{cursor_y}"});
+    const auto content = run_tmux(*server, {"capture-pane", "-p", "-e", "-t", pane});
     int cx = 0, cy = 0;
     if (cursor && content && std::sscanf(cursor->c_str(), "%d %d", &cx, &cy) == 2) {
       const DosScreen screen = parse_pane_capture(*content, cx, cy);
@@ -391,7 +449,7 @@ void TerminalHost::attach(Machine& machine) {
     std::exit(1);
   }
   machine_ = &machine;
-  hosted_ = env_is(kHostedVariable, "1");
+  hosted_ = marked_by_parent(std::getenv(kHostedVariable));
   mouse_ = !env_set("ZIB_NOMOUSE");
   soft_blink_ = env_is("ZIB_BLINK", "soft");
   in_fd_ = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -402,13 +460,20 @@ void TerminalHost::attach(Machine& machine) {
   text_ = TextPresenter(colors_, detect_bce());
   pictures_ = std::make_unique<PicturePresenter>(detect_picture_mode(), colors_);
 
-  // What every way out sends: mouse off, whole-screen scrolling, attributes reset, cursor
-  // shown, pictures removed and, unless the screen belongs to our parent, the main screen back.
-  std::string restore = std::string(kMouseOff) + "\x1b[r\x1b[0m\x1b[?25h";
-  if (pictures_->mode() == PictureMode::kitty) restore += "\x1b_Ga=d\x1b\\";
-  if (!hosted_) restore += "\x1b[?1049l";
-  std::memcpy(g_restore.sequence, restore.data(), restore.size());
-  g_restore.length = restore.size();
+  // What every way out sends: mouse off, whole-screen scrolling, attributes reset, pictures
+  // removed, the modes we rely on reset, then, unless the screen belongs to our parent, the
+  // main screen and the title back, and the cursor shown. The modes are reset on the
+  // alternate screen: resetting origin mode homes the cursor, which must not happen to the
+  // shell's cursor that leaving the alternate screen puts back.
+  // While stopped, a child sharing its parent's screen leaves the alternate screen as well.
+  std::string common = std::string(kMouseOff) + "\x1b[r\x1b[0m";
+  if (pictures_->mode() == PictureMode::kitty) common += "\x1b_Ga=d\x1b\\";
+  common += kModesReset;
+  const std::string restore =
+      common + (hosted_ ? "" : std::string("\x1b[?1049l") + kTitlePop) + "\x1b[?25h";
+  const std::string stop = common + "\x1b[?1049l" + (hosted_ ? "" : kTitlePop) + "\x1b[?25h";
+  copy_sequence(restore, g_restore.sequence, sizeof g_restore.sequence, g_restore.length);
+  copy_sequence(stop, g_restore.stop, sizeof g_restore.stop, g_restore.stop_length);
   g_restore.fd = out_fd_;
   g_restore.saved = original_;
 
@@ -427,12 +492,11 @@ void TerminalHost::attach(Machine& machine) {
   action.sa_handler = on_resize;
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, nullptr);
-  action.sa_handler = on_fatal_signal;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int s : kFatalSignals) sigaction(s, &action, nullptr);
-  action.sa_handler = on_stop;
-  action.sa_flags = 0;
-  sigaction(SIGTSTP, &action, nullptr);
+  catch_fatal_signals();
+  for (int s : kStopSignals) catch_stop(s);
+  action.sa_handler = on_continue;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, nullptr);
   static const bool at_exit = std::atexit(restore_terminal) == 0;
   (void)at_exit;
 
@@ -446,8 +510,9 @@ void TerminalHost::attach(Machine& machine) {
   read_dos_screen(typeahead);
 
   g_restore.active = 1;
+  g_restore.owned = 1;
   attached_ = true;
-  if (!hosted_) write_all("\x1b[?1049h");
+  if (!hosted_) write_all(std::string(kTitlePush) + "\x1b[?1049h");
   take_terminal();
   read_size();
   text_.invalidate();
@@ -479,7 +544,8 @@ void TerminalHost::detach() {
   attached_ = false;
   restore_terminal();
   signal(SIGWINCH, SIG_DFL);
-  signal(SIGTSTP, SIG_DFL);
+  signal(SIGCONT, SIG_DFL);
+  for (int s : kStopSignals) signal(s, SIG_DFL);
   if (in_fd_ >= 0) close(in_fd_);
   if (out_fd_ >= 0) close(out_fd_);
   if (epoll_fd_ >= 0) close(epoll_fd_);
@@ -626,9 +692,12 @@ int TerminalHost::run_child(const std::string& path, const std::vector<std::stri
                                   std::to_string(mouse.y / 8 + 1) + "," +
                                   std::to_string(mouse.buttons);
   const int status =
-      start_and_wait(path, argv, {std::string(kHostedVariable) + "=1", mouse_state});
+      start_and_wait(path, argv, {std::string(kHostedVariable) + "=" + parent_mark(), mouse_state});
   g_child_running = 0;
-  // Take back: raw mode, mouse on, and whatever the child left is repainted in full.
+  // Take back: the modes a child may have changed reset, the title it may have set taken back
+  // (popped, and pushed again for the next), raw mode, mouse on, and whatever the child left
+  // repainted in full.
+  write_all(std::string(kModesReset) + (hosted_ ? "" : std::string(kTitlePop) + kTitlePush));
   take_terminal();
   check_resize();
   read_size();
