@@ -180,9 +180,9 @@ ft_wait_article() {
 }
 
 # Starts the reader and leaves it at the main menu: the opening picture is waited for and
-# dismissed with a key.
+# dismissed with a key. FT_START_PREFIX, when set, goes before the command (ulimit, variables).
 ft_start_reader() {
-  ft_start ./ZIBMAIN
+  ft_start "${FT_START_PREFIX:-}./ZIBMAIN"
   FT_READER=$(ft_pid)
   local viewer
   viewer=$(ft_viewer_pid "$FT_READER")

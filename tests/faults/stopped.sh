@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Stopped from outside by SIGTSTP, SIGTTIN, SIGTTOU or SIGSTOP (sent to the job's process
+# group, as the terminal and job control send them) at the menu and while a picture shows,
+# then continued with the shell's `fg`: while stopped the shell has its own screen back
+# (except after SIGSTOP, which cannot be caught); after `fg` the program has the terminal
+# again in its own modes, a picture is shown again without a key, and keys work (the shell has
+# put the terminal in its cooked, echoing mode meanwhile). An interactive bash runs the reader.
+. "$(dirname "$0")/lib.sh" "$1"
+
+# Starts an interactive shell in the issue folder and the reader from it; the terminal's
+# settings are noted before, and the exit status and settings after, by commands typed in.
+start_in_shell() {
+  ft_stop
+  rm -f "$FT_DIR/status" "$FT_DIR/stty.before" "$FT_DIR/stty.after"
+  {
+    echo "cd '$FT_DIR/issue'"
+    echo "export LANG=C.UTF-8 LC_ALL=C.UTF-8; unset COLORTERM ZIB_NOMOUSE ZIB_PICTURES"
+    echo "PS1='zibshell$ '"
+    printf '%s\n' "printf '\\033]2;$FT_TITLE\\033\\\\'"
+  } > "$FT_DIR/rc"
+  tm -f /dev/null start-server \; set -g default-terminal tmux-256color \; \
+    set -s escape-time 10 \; set -g remain-on-exit on \; \
+    new-session -d -x 80 -y 25 -s t "bash --noprofile --rcfile '$FT_DIR/rc' -i"
+  if [ -z "${FT_WATCHDOG:-}" ]; then
+    (sleep 900; tmux -L "$FT_SOCKET" kill-server >/dev/null 2>&1) &
+    FT_WATCHDOG=$!
+  fi
+  FT_SHELL=$(tm display -p -t t '#{pane_pid}')
+  ft_wait_screen '^zibshell\$$'
+  ft_keys "stty -g > '$FT_DIR/stty.before'; ./ZIBMAIN" Enter
+  FT_READER=$(ft_pid)
+  local viewer
+  viewer=$(ft_viewer_pid "$FT_READER")
+  sleep 0.3
+  ft_keys Space
+  ft_wait_gone "$viewer"
+  ft_wait_menu "after the opening picture"
+  FT_MENU=1 FT_ITEM=1
+}
+
+wait_state() {  # wait_state PID STATE: until the process is in that state (T stopped)
+  local end=$((SECONDS + FT_TIMEOUT))
+  until [ "$(ps -o stat= -p "$1" | cut -c1)" = "$2" ]; do
+    [ $SECONDS -lt $end ] || ft_fail "process $1 never reached state $2"
+    sleep 0.02
+  done
+}
+
+picture_shown() { [ "$(ft_screen | grep -c '[▀▄█▌▐]')" -ge 10 ]; }
+
+# signal  where
+table='
+TSTP      menu
+TTIN      menu
+TTOU      menu
+STOP      menu
+TSTP      picture
+TTOU      picture
+TTIN      picture
+STOP      picture
+'
+while read -r sig place; do
+  [ -n "$sig" ] || continue
+  start_in_shell
+  viewer=
+  if [ "$place" = picture ]; then
+    ft_goto 5 1
+    ft_keys Enter
+    viewer=$(ft_viewer_pid "$FT_READER")
+    end=$((SECONDS + FT_TIMEOUT))
+    until picture_shown; do [ $SECONDS -lt $end ] || ft_fail "no picture"; sleep 0.05; done
+  fi
+  modes=$(ft_flags)
+  kill -s "$sig" -- "-$(ps -o pgid= "$FT_READER" | tr -d ' ')"
+  wait_state "$FT_READER" T
+  [ -z "$viewer" ] || wait_state "$viewer" T
+  ft_wait_screen 'Stopped'
+  if [ "$sig" != STOP ]; then
+    stopped=$(ft_flags)
+    case $stopped in
+      *"alt=0 cursor=1 "*"mouse=000000") ;;
+      *) ft_fail "SIG$sig ($place): the terminal was not given back while stopped: $stopped" ;;
+    esac
+  fi
+  ft_keys fg Enter
+  wait_state "$FT_READER" S
+  if [ "$place" = picture ]; then
+    end=$((SECONDS + FT_TIMEOUT))
+    until picture_shown; do
+      [ $SECONDS -lt $end ] || ft_fail "SIG$sig: the picture was not shown again after fg"
+      sleep 0.05
+    done
+    [ "$(ft_flags)" = "$modes" ] || ft_fail "SIG$sig ($place): modes after fg $(ft_flags), before $modes"
+    ft_keys Space
+    ft_wait_gone "$viewer"
+  else
+    ft_wait_menu "SIG$sig: after fg"
+    [ "$(ft_flags)" = "$modes" ] || ft_fail "SIG$sig ($place): modes after fg $(ft_flags), before $modes"
+  fi
+  ft_wait_menu "SIG$sig: before the keys"
+  # The next menu to the right opens: "Software Reviews" from the first, "QUIT" from "VGA Art".
+  ft_keys Right
+  if [ "$FT_MENU" = 1 ]; then ft_wait_screen 'Norton 6\.01'; else ft_wait_screen 'Withdraw'; fi
+  ft_screen | grep -q '\^\[' && ft_fail "SIG$sig ($place): keys were echoed after fg"
+  # Quit; the shell notes the status and the settings.
+  ft_keys Escape
+  closing=$(ft_viewer_pid "$FT_READER")
+  sleep 0.3
+  ft_keys Space
+  ft_wait_gone "$closing"
+  ft_wait_gone "$FT_READER"
+  ft_wait_screen '^zibshell\$$'
+  ft_keys "echo \$? > '$FT_DIR/status.tmp'; stty -g > '$FT_DIR/stty.after'; mv '$FT_DIR/status.tmp' '$FT_DIR/status'; clear" Enter
+  ft_expect_restored 0
+  ft_log "SIG$sig ($place): given back while stopped, taken again after fg"
+done <<< "$table"
