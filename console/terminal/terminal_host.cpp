@@ -697,7 +697,8 @@ int TerminalHost::run_child(const std::string& path, const std::vector<std::stri
   // Take back: the modes a child may have changed reset, the title it may have set taken back
   // (popped, and pushed again for the next), raw mode, mouse on, and whatever the child left
   // repainted in full.
-  write_all(std::string(kModesReset) + (hosted_ ? "" : std::string(kTitlePop) + kTitlePush));
+  write_all(std::string(kMouseOff) + kModesReset +
+            (hosted_ ? "" : std::string(kTitlePop) + kTitlePush));
   take_terminal();
   check_resize();
   read_size();

@@ -41,7 +41,7 @@ while read -r sig place; do
       sleep 0.5
       ;;
     *)
-      FT_START_PREFIX='ulimit -c 0; ' ft_start_reader
+      ft_start_reader 'ulimit -c 0; ./ZIBMAIN'
       if [ "$place" = picture ]; then
         ft_goto 5 1
         ft_keys Enter

@@ -100,11 +100,13 @@ ft_wait_file() {
   done
 }
 
-# The pid of the program the wrapper runs (the pane's shell's child), waited for.
+# The pid of the program the wrapper runs (the pane's shell's child, or grandchild when a
+# shell of the command line runs it), waited for.
 ft_pid() {
   local end=$((SECONDS + FT_TIMEOUT)) pid
   while :; do
     pid=$(pgrep -P "$FT_SHELL" -x "${1:-ZIBMAIN}" | head -n1 || true)
+    [ -n "$pid" ] || pid=$(pgrep -P "$(pgrep -d, -P "$FT_SHELL" || echo 0)" -x "${1:-ZIBMAIN}" | head -n1 || true)
     [ -n "$pid" ] && { echo "$pid"; return; }
     [ $SECONDS -lt $end ] || ft_fail "no ${1:-ZIBMAIN} process"
     sleep 0.02
@@ -180,9 +182,9 @@ ft_wait_article() {
 }
 
 # Starts the reader and leaves it at the main menu: the opening picture is waited for and
-# dismissed with a key. FT_START_PREFIX, when set, goes before the command (ulimit, variables).
+# dismissed with a key. COMMAND, when given, is the command line that starts it.
 ft_start_reader() {
-  ft_start "${FT_START_PREFIX:-}./ZIBMAIN"
+  ft_start "${1:-./ZIBMAIN}"
   FT_READER=$(ft_pid)
   local viewer
   viewer=$(ft_viewer_pid "$FT_READER")
