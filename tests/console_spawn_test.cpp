@@ -118,4 +118,39 @@ TEST_F(ProgramDir, ArgumentsAndEnvironmentReachTheChild) {
   EXPECT_EQ(read("env.txt"), "|new");
 }
 
+// Each start carries the depth on; a program as deep as the chain may go starts nothing, and
+// a depth that is not a small number (not set by one of ours) counts as too deep.
+TEST_F(ProgramDir, NestingIsCarriedAndBounded) {
+  script("DEPTH.DAT", "printf '%s' \"$ZIB_NESTING\" > depth.txt");
+  const struct {
+    const char* inherited;  // nullptr: not set
+    int status;
+    const char* child_sees;
+  } cases[] = {
+      {nullptr, 0, "1"}, {"0", 0, "1"}, {"1", 0, "2"}, {"2", -1, nullptr},
+      {"9", -1, nullptr}, {"-1", -1, nullptr}, {"1x", -1, nullptr}, {"99999999999", -1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inherited ? c.inherited : "unset");
+    std::filesystem::remove(dir_ / "depth.txt");
+    if (c.inherited) setenv("ZIB_NESTING", c.inherited, 1);
+    else unsetenv("ZIB_NESTING");
+    EXPECT_EQ(zib::start_and_wait("DEPTH.DAT", {"DEPTH.DAT"}), c.status);
+    if (c.child_sees) EXPECT_EQ(read("depth.txt"), c.child_sees);
+    else EXPECT_FALSE(std::filesystem::exists(dir_ / "depth.txt"));
+  }
+  unsetenv("ZIB_NESTING");
+}
+
+// The hosting mark a parent gives is trusted by its own child only.
+TEST_F(ProgramDir, HostingMarkIsTrustedFromTheParentOnly) {
+  script("MARK.DAT", "printf '%s' \"$MARK\" > mark.txt");
+  ASSERT_EQ(zib::start_and_wait("MARK.DAT", {"MARK.DAT"}, {"MARK=" + zib::parent_mark()}), 0);
+  EXPECT_EQ(read("mark.txt"), std::to_string(getpid()));
+  if (getppid() > 1) EXPECT_TRUE(zib::marked_by_parent(std::to_string(getppid()).c_str()));
+  for (const char* value : {"1", "", "0", "x"}) EXPECT_FALSE(zib::marked_by_parent(value)) << value;
+  EXPECT_FALSE(zib::marked_by_parent(zib::parent_mark().c_str()));  // our own, not our parent's
+  EXPECT_FALSE(zib::marked_by_parent(nullptr));
+}
+
 }  // namespace

@@ -2,8 +2,15 @@
 // every quirk of a damaged or odd file, screen records through the console, and a missing file.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "conio.h"
+#include "dos.h"
 #include "reader_support.h"
 
 using namespace reader_test;
@@ -223,6 +230,50 @@ TEST_F(DataFileTest, MissingFileReportsEachTryAndGoesOn) {
   article = 1;
   ShowAscii();
   EXPECT_EQ(text_at(pc, 1, 1, 4), "BACK");
+}
+
+// Only a regular file is a data file: a FIFO (opening it would wait for a writer), a device
+// that never ends and a directory are each reported as a file that cannot be opened.
+TEST_F(DataFileTest, AnythingButARegularFileCountsAsMissing) {
+  const std::string name = cwd.path() + "/ZIB1.DAT";
+  const std::vector<std::pair<const char*, std::function<int()>>> kinds = {
+      {"fifo", [&] { return mkfifo(name.c_str(), 0644); }},
+      {"device", [&] { return symlink("/dev/zero", name.c_str()); }},
+      {"directory", [&] { return mkdir(name.c_str(), 0755); }},
+  };
+  for (const auto& [kind, make] : kinds) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(make(), 0);
+    zib::Headless pc;
+    textmode(C80);
+    article = 1;
+    ShowAscii();
+    EXPECT_EQ(text_at(pc, 1, 1, 36), "ERROR: ZIB1.DAT data file not found!");
+    article = 3;
+    memset(Title, 'Q', 20);
+    ReadInArticle();
+    EXPECT_EQ(lastline, 1);
+    EXPECT_EQ(field(Title), std::string(20, ' '));
+    remove(name.c_str());
+  }
+}
+
+// A data file that grows while a record is read is read to the size it had when opened.
+TEST_F(DataFileTest, ReadingEndsAtTheSizeTheFileHadWhenOpened) {
+  cwd.write("GROWS", "0123456789");
+  FILE* file = dos_fopen("GROWS", "rb");
+  ASSERT_NE(file, nullptr);
+  FILE* writer = fopen("GROWS", "ab");
+  fputs("more and more", writer);
+  fclose(writer);
+  fseek(file, 4L, SEEK_SET);
+  std::string read;
+  for (int c; (c = fgetc(file)) != EOF;) read += static_cast<char>(c);
+  EXPECT_EQ(read, "456789");
+  fseek(file, 100L, SEEK_SET);  // beyond the end: the end at once
+  EXPECT_EQ(fgetc(file), EOF);
+  fclose(file);
+  EXPECT_EQ(dos_fopen("GROWS", "wb"), nullptr);  // reading only
 }
 
 TEST_F(DataFileTest, ClearBufferBlanksTheArticleMemory) {

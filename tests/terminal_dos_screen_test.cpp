@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 namespace zib::terminal {
 namespace {
@@ -60,3 +61,22 @@ TEST(PaneCapture, MalformedSequencesAreHarmless) {
 
 }  // namespace
 }  // namespace zib::terminal
+
+// The pane and its server, from TMUX_PANE and TMUX, before anything is run: a pane id is '%'
+// and digits; the server's socket comes from TMUX and its binary from the server's process.
+TEST(TmuxServer, PaneIdsAndTheServerFromTheEnvironment) {
+  for (const char* good : {"%0", "%17"}) EXPECT_TRUE(zib::terminal::is_pane_id(good)) << good;
+  for (const char* bad : {"", "%", "17", "%1 -F x", "%1;touch x", "%-1", "%1\n"})
+    EXPECT_FALSE(zib::terminal::is_pane_id(bad)) << bad;
+  EXPECT_FALSE(zib::terminal::is_pane_id(nullptr));
+
+  for (const char* bad : {"", "/tmp/socket", "/tmp/socket,12", ",1,0"})
+    EXPECT_FALSE(zib::terminal::find_tmux_server(bad)) << bad;
+  EXPECT_FALSE(zib::terminal::find_tmux_server(nullptr));
+  // A process that is not a tmux (this test) is not taken for the server: "tmux" along PATH.
+  const std::string self = "/tmp/with,comma/default," + std::to_string(getpid()) + ",0";
+  const auto server = zib::terminal::find_tmux_server(self.c_str());
+  ASSERT_TRUE(server);
+  EXPECT_EQ(server->socket, "/tmp/with,comma/default");
+  EXPECT_EQ(server->binary, "tmux");
+}
