@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,15 +21,15 @@ namespace {
 
 struct BoundedFile {
   int fd = -1;
-  off64_t size = 0;
-  off64_t position = 0;
+  off_t size = 0;
+  off_t position = 0;
 };
 
 ssize_t bounded_read(void* cookie, char* buffer, size_t length) {
   auto* file = static_cast<BoundedFile*>(cookie);
   if (file->position >= file->size) return 0;
   const size_t wanted =
-      static_cast<size_t>(std::min<off64_t>(static_cast<off64_t>(length), file->size - file->position));
+      static_cast<size_t>(std::min<off_t>(static_cast<off_t>(length), file->size - file->position));
   ssize_t n;
   while ((n = pread(file->fd, buffer, wanted, file->position)) < 0 && errno == EINTR) {
   }
@@ -36,9 +37,9 @@ ssize_t bounded_read(void* cookie, char* buffer, size_t length) {
   return n;
 }
 
-int bounded_seek(void* cookie, off64_t* offset, int whence) {
+int bounded_seek(void* cookie, off_t* offset, int whence) {
   auto* file = static_cast<BoundedFile*>(cookie);
-  off64_t base = 0;
+  off_t base = 0;
   if (whence == SEEK_CUR) base = file->position;
   else if (whence == SEEK_END) base = file->size;
   else if (whence != SEEK_SET) return -1;

@@ -133,11 +133,17 @@ TEST_F(ProgramDir, NestingIsCarriedAndBounded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inherited ? c.inherited : "unset");
     std::filesystem::remove(dir_ / "depth.txt");
-    if (c.inherited) setenv("ZIB_NESTING", c.inherited, 1);
-    else unsetenv("ZIB_NESTING");
+    if (c.inherited) {
+      setenv("ZIB_NESTING", c.inherited, 1);
+    } else {
+      unsetenv("ZIB_NESTING");
+    }
     EXPECT_EQ(zib::start_and_wait("DEPTH.DAT", {"DEPTH.DAT"}), c.status);
-    if (c.child_sees) EXPECT_EQ(read("depth.txt"), c.child_sees);
-    else EXPECT_FALSE(std::filesystem::exists(dir_ / "depth.txt"));
+    if (c.child_sees) {
+      EXPECT_EQ(read("depth.txt"), c.child_sees);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir_ / "depth.txt"));
+    }
   }
   unsetenv("ZIB_NESTING");
 }
@@ -147,7 +153,9 @@ TEST_F(ProgramDir, HostingMarkIsTrustedFromTheParentOnly) {
   script("MARK.DAT", "printf '%s' \"$MARK\" > mark.txt");
   ASSERT_EQ(zib::start_and_wait("MARK.DAT", {"MARK.DAT"}, {"MARK=" + zib::parent_mark()}), 0);
   EXPECT_EQ(read("mark.txt"), std::to_string(getpid()));
-  if (getppid() > 1) EXPECT_TRUE(zib::marked_by_parent(std::to_string(getppid()).c_str()));
+  if (getppid() > 1) {
+    EXPECT_TRUE(zib::marked_by_parent(std::to_string(getppid()).c_str()));
+  }
   for (const char* value : {"1", "", "0", "x"}) EXPECT_FALSE(zib::marked_by_parent(value)) << value;
   EXPECT_FALSE(zib::marked_by_parent(zib::parent_mark().c_str()));  // our own, not our parent's
   EXPECT_FALSE(zib::marked_by_parent(nullptr));
