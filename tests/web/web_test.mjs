@@ -10,11 +10,11 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { serve } from '../../scripts/serve.mjs';
 
 const env = process.env;
-const require = createRequire(join(env.ZIB_WEB_MODULES ?? '.', 'package.json'));
+const require = createRequire(join(resolve(env.ZIB_WEB_MODULES ?? '.'), 'package.json'));
 const puppeteer = (await import(require.resolve('puppeteer-core'))).default;
 const LIMIT_MS = 30000;
 

@@ -1,0 +1,211 @@
+// web_bench: the issue's web site as a browser meets it, in headless Chromium.
+//
+//   node bench/web_bench.mjs SITE_DIR MODULES_DIR PICPNG
+//
+// SITE_DIR is build/web/site, MODULES_DIR the folder npm installed puppeteer-core into
+// (build/web-tests), PICPNG tools/picpng (the opening picture to look for). Prints one table of
+// figures with their goals; exits 1 when a goal is missed.
+//
+// - site bytes: every file of the site gzip-compressed (level 9), as the server sends them;
+// - navigation to the opening picture: from the page's navigation start to the canvas frame
+//   that first shows the opening picture exactly (frames are recorded as the page draws them
+//   and compared afterwards, so the comparison costs the page nothing);
+// - key to canvas: from a key's keydown event to the next frame drawn, at the menu;
+// - idle CPU: the CPU time of all of Chromium's processes while the page waits at the menu,
+//   beside the same browser showing a blank page, over the same span.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { serve } from '../scripts/serve.mjs';
+
+const [site, modules, picpng] = process.argv.slice(2);
+if (!site || !modules || !picpng) {
+  console.error('usage: web_bench.mjs SITE_DIR MODULES_DIR PICPNG');
+  process.exit(2);
+}
+const require = createRequire(join(resolve(modules), 'package.json'));
+const puppeteer = (await import(require.resolve('puppeteer-core'))).default;
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const IDLE_MS = 5000;
+const KEYS = 20;
+
+const scratch = mkdtempSync(join(tmpdir(), 'zib-web-bench-'));
+const rows = [];
+let missed = false;
+function row(what, value, goal, ok) {
+  rows.push([what, value, goal ?? '', ok === undefined ? '' : ok ? 'ok' : 'MISSED']);
+  if (ok === false) missed = true;
+}
+
+// 1. The site's bytes as sent with gzip.
+let total = 0;
+let raw = 0;
+for (const file of readdirSync(site)) {
+  const bytes = readFileSync(join(site, file));
+  raw += bytes.length;
+  total += gzipSync(bytes, { level: 9 }).length;
+}
+row('site bytes, gzip (all files)', `${(total / 1024).toFixed(0)} KiB (${(raw / 1024).toFixed(0)} KiB plain)`,
+    '< 1 MB', total < 1024 * 1024);
+
+// Chromium's processes: the browser and everything it started, CPU seconds so far.
+function cpuSeconds(pid) {
+  const ticks = 100;  // USER_HZ on Linux
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      children.set(Number(entry), { parent: Number(fields[1]), cpu: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let sum = 0;
+  const stack = [pid];
+  while (stack.length) {
+    const p = stack.pop();
+    const info = children.get(p);
+    if (info) sum += info.cpu;
+    for (const [child, c] of children) if (c.parent === p) stack.push(child);
+  }
+  return sum / ticks;
+}
+
+async function launch() {
+  return puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--mute-audio'],
+  });
+}
+
+// The page's frames: each putImageData with its time and a copy of the pixels, and the time
+// of every keydown.
+function recordFrames() {
+  window.benchFrames = [];
+  window.benchKeys = [];
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    window.benchFrames.push({ at: performance.now(), width: image.width, height: image.height,
+                              pixels: window.benchKeep ? new Uint8ClampedArray(image.data) : null });
+    return put.call(this, image, ...rest);
+  };
+  window.benchKeep = true;
+  window.addEventListener('keydown', () => window.benchKeys.push(performance.now()), true);
+}
+
+const server = await serve(site);
+const url = `http://127.0.0.1:${server.address().port}/`;
+const opening = join(scratch, 'opening.png');
+execFileSync(picpng, ['A', '1', opening]);
+
+try {
+  // 2. Navigation to the opening picture, median of 5 fresh browsers.
+  const times = [];
+  let page;
+  let browser;
+  for (let run = 0; run < 5; run++) {
+    if (browser) await browser.close();
+    browser = await launch();
+    page = await browser.newPage();
+    await page.setViewport({ width: 1024, height: 768 });
+    await page.evaluateOnNewDocument(recordFrames);
+    await page.goto(url);
+    const png = readFileSync(opening).toString('base64');
+    const at = await page.waitForFunction(async (png) => {
+      if (!window.benchCompare) {
+        const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                               { colorSpaceConversion: 'none' });
+        const context = new OffscreenCanvas(320, 200).getContext('2d');
+        context.drawImage(bitmap, 0, 0);
+        const want = context.getImageData(0, 0, 320, 200).data;
+        window.benchCompare = (frame) => {
+          if (frame.width !== 640 || !frame.pixels) return false;
+          for (let y = 0; y < 400; y += 2)
+            for (let x = 0; x < 640; x += 2) {
+              const h = (y * 640 + x) * 4;
+              const w = ((y >> 1) * 320 + (x >> 1)) * 4;
+              if (frame.pixels[h] !== want[w] || frame.pixels[h + 1] !== want[w + 1] ||
+                  frame.pixels[h + 2] !== want[w + 2]) return false;
+            }
+          return true;
+        };
+      }
+      const hit = window.benchFrames.find((f) => window.benchCompare(f));
+      if (!hit) return false;
+      const first = window.benchFrames[0]?.at ?? 0;
+      return { at: hit.at, first, frames: window.benchFrames.length };
+    }, { timeout: 30000, polling: 50 }, png);
+    const found = await at.jsonValue();
+    times.push(found);
+  }
+  times.sort((a, b) => a.at - b.at);
+  const median = times[2];
+  row('navigation to opening picture (median of 5)', `${median.at.toFixed(0)} ms`, '< 500 ms', median.at < 500);
+  row('  navigation to first frame (the DOS prompt)', `${median.first.toFixed(0)} ms`);
+
+  // 3. Key to canvas at the menu: Right and Left in turn.
+  await page.evaluate(() => { window.benchKeep = false; });
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => {
+    const t = window.zib.text();
+    return t && String.fromCharCode(...Array.from(t, (c) => c & 0xff)).includes('Disclaimer');
+  }, { timeout: 30000, polling: 50 });
+  const latencies = [];
+  for (let i = 0; i < KEYS; i++) {
+    const before = await page.evaluate(() => window.benchFrames.length);
+    await page.keyboard.press(i % 2 ? 'ArrowLeft' : 'ArrowRight');
+    const latency = await page.waitForFunction((before) => {
+      const frame = window.benchFrames[before];
+      const key = window.benchKeys[window.benchKeys.length - 1];
+      return frame && key !== undefined ? frame.at - key : false;
+    }, { timeout: 10000, polling: 'raf' }, before);
+    latencies.push(await latency.jsonValue());
+    // Let the pop-up finish growing before the next key.
+    await page.waitForFunction(() => {
+      const t = window.zib.text();
+      const s = String.fromCharCode(...Array.from(t, (c) => c & 0xff));
+      return s.includes('Disclaimer') || s.includes('Games Outlook');
+    }, { timeout: 10000, polling: 50 });
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  latencies.sort((a, b) => a - b);
+  row('key to canvas at the menu (median / max of 20)',
+      `${latencies[KEYS / 2].toFixed(1)} / ${latencies[KEYS - 1].toFixed(1)} ms`, '< 50 ms', latencies[KEYS - 1] < 50);
+
+  // 4. Idle CPU at the menu beside a blank page.
+  await new Promise((r) => setTimeout(r, 1000));
+  const pid = browser.process().pid;
+  let start = cpuSeconds(pid);
+  await new Promise((r) => setTimeout(r, IDLE_MS));
+  const zib = (cpuSeconds(pid) - start) / (IDLE_MS / 1000);
+  await browser.close();
+  browser = await launch();
+  const blank = await browser.newPage();
+  await blank.goto('about:blank');
+  await new Promise((r) => setTimeout(r, 1000));
+  start = cpuSeconds(browser.process().pid);
+  await new Promise((r) => setTimeout(r, IDLE_MS));
+  const idle = (cpuSeconds(browser.process().pid) - start) / (IDLE_MS / 1000);
+  await browser.close();
+  row('idle CPU at the menu, all Chromium processes', `${(zib * 100).toFixed(1)} % of a core`,
+      'near the blank page');
+  row('  the same browser on a blank page', `${(idle * 100).toFixed(1)} % of a core`, '',
+      zib - idle < 0.05);
+} finally {
+  server.close();
+  rmSync(scratch, { recursive: true, force: true });
+}
+
+const width = rows.reduce((w, r) => Math.max(w, r[0].length), 0);
+const valueWidth = rows.reduce((w, r) => Math.max(w, r[1].length), 0);
+console.log('web site (headless Chromium)');
+for (const [what, value, goal, verdict] of rows)
+  console.log(`  ${what.padEnd(width)}  ${value.padStart(valueWidth)}  ${goal.padEnd(20)} ${verdict}`);
+process.exit(missed ? 1 : 0);
