@@ -410,6 +410,20 @@ const cases = {
   },
 };
 
+// Not a test: the README's picture of the page (ZIB_WEB_SHOT names the PNG file).
+cases.screenshot = async () => {
+  const session = await open(env.ZIB_WEB_SITE);
+  const { page } = session;
+  await page.setViewport({ width: 960, height: 760 });
+  await toMenu(page);
+  for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
+  await untilText(page, '3D Art and Animation');
+  await page.keyboard.press('ArrowDown');
+  await new Promise((r) => setTimeout(r, 500));  // the pop-up done growing
+  await page.screenshot({ path: env.ZIB_WEB_SHOT });
+  await session.close();
+};
+
 const name = process.argv[2];
 if (!cases[name]) {
   console.error(`usage: web_test.mjs ${Object.keys(cases).join('|')}`);
