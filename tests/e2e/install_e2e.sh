@@ -19,6 +19,13 @@ for f in ZIBMAIN ZIB2.DAT ZIB3.DAT; do
 done
 [ -f "$work/prefix/share/zib/ZIB1.DAT" ] || fail "no share/zib/ZIB1.DAT"
 [ -x "$work/prefix/bin/zib" ] || fail "no bin/zib"
+# The web site, when the build makes it: the page and every program's module.
+if [ -d "$build/web/site" ]; then
+  for f in index.html zib.js zib.css ZIB1.DAT ZIBMAIN.mjs ZIBMAIN.wasm ZIB2.DAT.mjs ZIB2.DAT.wasm \
+           ZIB3.DAT.mjs ZIB3.DAT.wasm; do
+    [ -f "$work/prefix/share/zib/web/$f" ] || fail "no share/zib/web/$f"
+  done
+fi
 
 help=$("$work/prefix/bin/zib" --help) || fail "zib --help failed"
 for want in "Usage: zib" "Left/Right" "Up/Down" "Enter, Space" "Escape" "PgUp/PgDn" "Home/End" \
