@@ -40,9 +40,12 @@ ssize_t bounded_read(void* cookie, char* buffer, size_t length) {
 int bounded_seek(void* cookie, off_t* offset, int whence) {
   auto* file = static_cast<BoundedFile*>(cookie);
   off_t base = 0;
-  if (whence == SEEK_CUR) base = file->position;
-  else if (whence == SEEK_END) base = file->size;
-  else if (whence != SEEK_SET) return -1;
+  if (whence == SEEK_CUR)
+    base = file->position;
+  else if (whence == SEEK_END)
+    base = file->size;
+  else if (whence != SEEK_SET)
+    return -1;
   if (*offset < 0 && -*offset > base) {
     errno = EINVAL;
     return -1;
@@ -60,7 +63,8 @@ int bounded_close(void* cookie) {
 }  // namespace
 
 FILE* dos_fopen(const char* name, const char* mode) {
-  if (!name || !mode || (std::strcmp(mode, "rb") != 0 && std::strcmp(mode, "r") != 0)) return nullptr;
+  if (!name || !mode || (std::strcmp(mode, "rb") != 0 && std::strcmp(mode, "r") != 0))
+    return nullptr;
   const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat info {};
