@@ -31,7 +31,7 @@ for f in manifest README.md screens/main.scr articles/03-welcome.txt pictures/ch
   [ -f "$issue/$f" ] || fail "zibpack new left out $f"
 done
 "$main_build/tools/zibpack/zibpack" new "$issue" 2>/dev/null && fail "zibpack new wrote into a folder that is not empty"
-cmake -S "$src" -B "$build" -DZIB_CONTENT="$issue" -DZIB_TESTS=OFF >"$work/configure.log" 2>&1 ||
+cmake -S "$src" -B "$build" -DZIB_CONTENT="$issue" -DZIB_TESTS=OFF -DZIB_WEB=OFF >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log" >&2; fail "configure"; }
 build_issue || { tail -n 40 "$work/build.log" >&2; fail "the starter folder does not build"; }
 if grep -E "warning|error" "$work/build.log" | grep -E "zibpack|picgen" >&2; then fail "the starter folder builds with warnings"; fi

@@ -43,7 +43,7 @@ std::string readme(const std::string& dir, const std::string& source_dir) {
          "Build and read it (from the source tree):\n"
          "\n"
          "    cd " + source_dir + "\n"
-         "    cmake -S . -B build-issue -DZIB_CONTENT=" + dir + "\n"
+         "    cmake -S . -B build-issue -DZIB_CONTENT=" + dir + " -DZIB_WEB=OFF\n"
          "    cmake --build build-issue -j\n"
          "    build-issue/tools/zibpack/zibpack check build-issue/issue/ZIB1.DAT\n"
          "    cd build-issue/issue && ./ZIBMAIN\n"
@@ -53,7 +53,10 @@ std::string readme(const std::string& dir, const std::string& source_dir) {
          "    build-issue/tools/picpng/picpng pictures/mine.png /tmp/as-shown.png --screen\n"
          "\n"
          "A mistake in any file stops the build with the file, the line (or pixel) and what is\n"
-         "allowed; the issue folder of the build is left as it was.\n";
+         "allowed; the issue folder of the build is left as it was.\n"
+         "\n"
+         "The copied articles, screens and pictures are under CC BY 4.0 (content/LICENSE in the\n"
+         "source tree): what you keep of them needs that credit; what you make is yours.\n";
 }
 
 }  // namespace
