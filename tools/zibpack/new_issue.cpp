@@ -23,6 +23,7 @@ bool write_text(const fs::path& path, const std::string& text) {
 }
 
 std::string readme(const std::string& dir, const std::string& source_dir) {
+  const std::string build = "build-" + fs::path(dir).filename().string();
   return "# A new issue of ZIB\n"
          "\n"
          "This folder holds everything of one issue: what the reader shows (ZIB1.DAT) and the\n"
@@ -43,14 +44,14 @@ std::string readme(const std::string& dir, const std::string& source_dir) {
          "Build and read it (from the source tree):\n"
          "\n"
          "    cd " + source_dir + "\n"
-         "    cmake -S . -B build-issue -DZIB_CONTENT=" + dir + " -DZIB_WEB=OFF\n"
-         "    cmake --build build-issue -j\n"
-         "    build-issue/tools/zibpack/zibpack check build-issue/issue/ZIB1.DAT\n"
-         "    cd build-issue/issue && ./ZIBMAIN\n"
+         "    cmake -S . -B " + build + " -DZIB_CONTENT=" + dir + " -DZIB_WEB=OFF -DZIB_TESTS=OFF\n"
+         "    cmake --build " + build + " -j\n"
+         "    " + build + "/tools/zibpack/zibpack check " + build + "/issue/ZIB1.DAT\n"
+         "    cd " + build + "/issue && ./ZIBMAIN\n"
          "\n"
          "To see a picture as the viewer will show it before building:\n"
          "\n"
-         "    build-issue/tools/picpng/picpng pictures/mine.png /tmp/as-shown.png --screen\n"
+         "    " + build + "/tools/picpng/picpng " + dir + "/pictures/mine.png /tmp/as-shown.png --screen\n"
          "\n"
          "A mistake in any file stops the build with the file, the line (or pixel) and what is\n"
          "allowed; the issue folder of the build is left as it was.\n"
@@ -63,7 +64,8 @@ std::string readme(const std::string& dir, const std::string& source_dir) {
 
 int new_issue(const std::string& dir, const std::string& model, const std::string& source_dir) {
   std::error_code ec;
-  const fs::path target = fs::absolute(dir, ec);
+  fs::path target = fs::absolute(dir, ec).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();  // "DIR/" names DIR
   if (fs::exists(target, ec) && !(fs::is_directory(target, ec) && fs::is_empty(target, ec))) {
     std::fprintf(stderr, "zibpack: %s exists and is not an empty folder\n", dir.c_str());
     return 1;
