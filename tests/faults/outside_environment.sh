@@ -27,7 +27,7 @@ kitty-viewer        ZIB_PICTURES=kitty ./ZIB2.DAT 3 ZIBVGA 0
 # wrong one at the end).
 picture_title() {
   local end=$((SECONDS + FT_TIMEOUT))
-  until [ "$(ft_screen | grep -c '[▀▄█▌▐]')" -ge 10 ]; do
+  until [ "$(ft_screen | grep -c '[▀▄█▌▐▗▖▝▘▂▃▅▆]')" -ge 22 ] && ! ft_row 3 | grep -qE "$FT_BAR"; do
     [ $SECONDS -lt $end ] || ft_fail "$1: no picture"
     sleep 0.05
   done

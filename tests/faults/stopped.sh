@@ -46,7 +46,10 @@ wait_state() {  # wait_state PID STATE: until the process is in that state (T st
   done
 }
 
-picture_shown() { [ "$(ft_screen | grep -c '[▀▄█▌▐]')" -ge 10 ]; }
+# A picture: block glyphs on (nearly) every row and no menu bar.
+picture_shown() {
+  [ "$(ft_screen | grep -c '[▀▄█▌▐▗▖▝▘▂▃▅▆]')" -ge 22 ] && ! ft_row 3 | grep -qE "$FT_BAR"
+}
 
 # signal  where
 table='
@@ -83,7 +86,11 @@ while read -r sig place; do
     esac
   fi
   ft_keys fg Enter
-  wait_state "$FT_READER" S
+  end=$((SECONDS + FT_TIMEOUT))
+  while [ "$(ps -o stat= -p "$FT_READER" | cut -c1)" = T ]; do
+    [ $SECONDS -lt $end ] || ft_fail "SIG$sig: fg did not continue the reader"
+    sleep 0.02
+  done
   if [ "$place" = picture ]; then
     end=$((SECONDS + FT_TIMEOUT))
     until picture_shown; do
