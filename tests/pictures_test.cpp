@@ -104,7 +104,8 @@ TEST(PicturePng, IndexedKeepsPaletteAndPixels) {
     EXPECT_EQ(p.picture.index(159, 99), 0);
     // 8-bit components to 6 bits, rounded: 130 -> 32.1, 2 -> 0.5 (rounds to 0), 200 -> 49.4.
     const std::vector<uint8_t> want = {0, 0, 0, 63, 32, 0, 2, 49, 7, 16, 16, 63};
-    EXPECT_EQ(std::vector<uint8_t>(p.picture.palette.begin(), p.picture.palette.begin() + 12), want);
+    EXPECT_EQ(std::vector<uint8_t>(p.picture.palette.begin(), p.picture.palette.begin() + 12),
+              want);
     EXPECT_EQ(any_note(p, "halved"), scale == 2);
   }
 }
@@ -129,18 +130,18 @@ TEST(PicturePng, TrueColourIsReducedWithOrWithoutDithering) {
   EXPECT_NE(dithered.pixels, flat.pixels);
 
   // Grey and opaque RGBA are true colour too; 640x400 is averaged 2x2.
-  PngSpec checker = rgb([](int x, int y, png_byte* o) { o[0] = (x + y) % 2 ? 255 : 0; },
-                        PNG_COLOR_TYPE_GRAY);
+  PngSpec checker =
+      rgb([](int x, int y, png_byte* o) { o[0] = (x + y) % 2 ? 255 : 0; }, PNG_COLOR_TYPE_GRAY);
   checker.width = 640;
   checker.height = 400;
   const PngPicture grey = decode_png(make_png(checker), "checker.png");
   EXPECT_TRUE(any_note(grey, "halved"));
   EXPECT_EQ(grey.picture.colours_used(), 1);
   EXPECT_NEAR(colour_at(grey.picture, 7, 7)[1], 32, 1);
-  const PngPicture opaque = decode_png(
-      make_png(rgb([](int, int, png_byte* o) { std::memcpy(o, "\xff\x00\x00\xff", 4); },
-                   PNG_COLOR_TYPE_RGB_ALPHA)),
-      "opaque.png");
+  const PngPicture opaque =
+      decode_png(make_png(rgb([](int, int, png_byte* o) { std::memcpy(o, "\xff\x00\x00\xff", 4); },
+                              PNG_COLOR_TYPE_RGB_ALPHA)),
+                 "opaque.png");
   EXPECT_EQ(colour_at(opaque.picture, 3, 3), (std::array<uint8_t, 3>{63, 0, 0}));
 }
 
@@ -148,8 +149,11 @@ TEST(PicturePng, CollidingEntriesWarn) {
   // 256 greys: on 6 bits they fall together four by four.
   PngSpec greys;
   for (int i = 0; i < 256; i++)
-    greys.palette.push_back({static_cast<png_byte>(i), static_cast<png_byte>(i), static_cast<png_byte>(i)});
-  greys.pixel = [](int x, int y, png_byte* o) { o[0] = static_cast<png_byte>((x + y * 320) % 256); };
+    greys.palette.push_back(
+        {static_cast<png_byte>(i), static_cast<png_byte>(i), static_cast<png_byte>(i)});
+  greys.pixel = [](int x, int y, png_byte* o) {
+    o[0] = static_cast<png_byte>((x + y * 320) % 256);
+  };
   const PngPicture p = decode_png(make_png(greys), "greys.png");
   ASSERT_EQ(p.notes.size(), 1u);
   EXPECT_NE(p.notes[0].find("greys.png: warning:"), std::string::npos) << p.notes[0];
@@ -196,7 +200,8 @@ TEST(PicturePng, RefusedWithFileAndPixel) {
        "p.png: pixel (0, 100) uses palette entry 2, the palette has 2"},
       {"not a PNG", "GIF89a", "p.png: not a PNG file"},
       {"cut short", good.substr(0, good.size() / 2), "p.png: broken PNG file"},
-      {"damaged data", [&] {
+      {"damaged data",
+       [&] {
          std::string b = good;
          b[60] = static_cast<char>(b[60] ^ 0x55);
          return b;
@@ -244,8 +249,8 @@ TEST(PictureManifest, LinesAndTheirMistakes) {
 }
 
 TEST(PictureManifest, SlotsComeFromTheirLineOrTheirGenerator) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("zib-pictures-test-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zib-pictures-test-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "art");
   {
     const std::string bytes = make_png(quarters());

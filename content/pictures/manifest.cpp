@@ -11,15 +11,15 @@ namespace {
 
 bool is_png(const std::string& source) {
   std::string tail = source.size() >= 4 ? source.substr(source.size() - 4) : "";
-  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) {
-    return static_cast<char>(std::tolower(c));
-  });
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return tail == ".png";
 }
 
 std::string known_generators() {
   std::string list;
-  for (std::string_view name : generator_names()) list += (list.empty() ? "" : ", ") + std::string(name);
+  for (std::string_view name : generator_names())
+    list += (list.empty() ? "" : ", ") + std::string(name);
   return list;
 }
 
@@ -84,7 +84,8 @@ PictureList read_picture_lines(const std::string& manifest, const std::string& m
 PngPicture load_picture(const PictureList& list, char set, int number, const std::string& folder) {
   for (const PictureLine& line : list.lines) {
     if (line.set != set || line.number != number) continue;
-    if (line.png) return read_png((std::filesystem::path(folder) / line.source).string(), line.dither);
+    if (line.png)
+      return read_png((std::filesystem::path(folder) / line.source).string(), line.dither);
     return {make_generated(line.source), {}};
   }
   return {make_picture(set, number), {}};

@@ -90,7 +90,7 @@ struct PictureLine {
   std::string source;  // the path as written, or the generator's name
   bool png = false;
   bool dither = true;
-  int line = 0;        // in the manifest
+  int line = 0;  // in the manifest
 };
 struct PictureList {
   std::vector<PictureLine> lines;

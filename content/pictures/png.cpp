@@ -37,10 +37,10 @@ struct Decoded {
   std::string error;  // libpng's message when it gave up
   png_uint_32 width = 0, height = 0;
   bool indexed = false;
-  std::vector<uint8_t> rows;         // indices (indexed) or RGBA, row by row
-  std::vector<uint8_t> palette;      // indexed: 3 bytes an entry, as in the file
-  std::vector<uint8_t> alpha;        // indexed: tRNS alpha of the first entries
-  std::vector<png_bytep> pointers;   // into rows, one a row
+  std::vector<uint8_t> rows;        // indices (indexed) or RGBA, row by row
+  std::vector<uint8_t> palette;     // indexed: 3 bytes an entry, as in the file
+  std::vector<uint8_t> alpha;       // indexed: tRNS alpha of the first entries
+  std::vector<png_bytep> pointers;  // into rows, one a row
   bool size_refused = false;
 };
 
@@ -157,14 +157,12 @@ PngPicture decode_png(std::string_view bytes, const std::string& label, bool dit
   d->bytes = bytes;
   if (!run_libpng(d.get())) throw PictureError(label + ": broken PNG file: " + d->error);
   if (d->size_refused)
-    throw PictureError(label + ": " + std::to_string(d->width) + "x" +
-                       std::to_string(d->height) +
+    throw PictureError(label + ": " + std::to_string(d->width) + "x" + std::to_string(d->height) +
                        " pixels; a picture is 320x200 (640x400 is taken and halved)");
   const int width = static_cast<int>(d->width), height = static_cast<int>(d->height);
   const bool halved = width != kWidth;
   PngPicture out;
-  if (halved)
-    out.notes.push_back(label + ": 640x400 pixels, halved to 320x200");
+  if (halved) out.notes.push_back(label + ": 640x400 pixels, halved to 320x200");
 
   if (d->indexed) {
     const int entries = static_cast<int>(d->palette.size() / 3);
@@ -172,8 +170,8 @@ PngPicture decode_png(std::string_view bytes, const std::string& label, bool dit
       for (int x = 0; x < width; x++) {
         const uint8_t i = d->rows[static_cast<size_t>(y) * width + x];
         if (i >= entries)
-          throw PictureError(label + ": " + at(x, y) + " uses palette entry " +
-                             std::to_string(i) + ", the palette has " + std::to_string(entries));
+          throw PictureError(label + ": " + at(x, y) + " uses palette entry " + std::to_string(i) +
+                             ", the palette has " + std::to_string(entries));
         if (i < d->alpha.size() && d->alpha[i] != 255)
           throw PictureError(label + ": " + at(x, y) + " is transparent (palette entry " +
                              std::to_string(i) + ", alpha " + std::to_string(d->alpha[i]) +
@@ -222,8 +220,8 @@ PngPicture decode_png(std::string_view bytes, const std::string& label, bool dit
           const uint8_t* dac = &out.picture.palette[i * 3];
           first = "entries " + std::to_string(i) + " (" + hex_colour(&d->palette[i * 3]) +
                   ") and " + std::to_string(j) + " (" + hex_colour(&d->palette[j * 3]) +
-                  ") both become " + std::to_string(dac[0]) + "," + std::to_string(dac[1]) +
-                  "," + std::to_string(dac[2]);
+                  ") both become " + std::to_string(dac[0]) + "," + std::to_string(dac[1]) + "," +
+                  std::to_string(dac[2]);
         }
       }
     if (pairs)
@@ -238,8 +236,7 @@ PngPicture decode_png(std::string_view bytes, const std::string& label, bool dit
     for (int x = 0; x < width; x++) {
       const uint8_t a = d->rows[(static_cast<size_t>(y) * width + x) * 4 + 3];
       if (a != 255)
-        throw PictureError(label + ": " + at(x, y) + " is transparent (alpha " +
-                           std::to_string(a) +
+        throw PictureError(label + ": " + at(x, y) + " is transparent (alpha " + std::to_string(a) +
                            "); a PC picture has none: flatten it onto a background first");
     }
   out.picture = quantise_rgba(halved ? halve_rgba(d->rows) : d->rows, dither ? 1.0f : 0.0f);

@@ -5,7 +5,8 @@
 #  2. A picture replaced by a PNG, the main screen by an .ans from an ANSI editor (SAUCE,
 #     comments, iCE colours), an article changed: it builds (the iCE screen reported), and the
 #     reader in tmux shows the new screen, the article and the PNG picture.
-#  3. A broken PNG fails the build, names the file, and leaves the staged issue as it was.
+#  3. A broken PNG fails the build, names the file, and leaves the staged issue as it was (or
+#     leaves it empty, when nothing had been staged).
 # Usage: content_e2e.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -120,5 +121,9 @@ build_issue && fail "a broken PNG built"
 grep -qF "$issue/pictures/dog.png: not a PNG file" "$work/build.log" || { cat "$work/build.log" >&2; fail "the error does not name the file"; }
 [ "$(sums)" = "$before" ] || fail "the staged issue changed after a content error"
 ls "$build/issue" | grep -v -E '^(ZIBMAIN|ZIB[123]\.DAT)$' && fail "something else was left in the issue folder"
+# With nothing staged yet (as on a first build), nothing is staged at all.
+rm -f "$build/issue"/*
+build_issue && fail "a broken PNG built"
+[ -z "$(ls -A "$build/issue")" ] || fail "a failed build staged $(ls "$build/issue" | tr '\n' ' ')"
 
 echo "content e2e: passed"

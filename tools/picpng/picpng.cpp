@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
       std::printf("%s: %d colours\n", positional[1].c_str(), p.picture.colours_used());
       return 0;
     }
-    if (positional.size() != 3 || !dither || positional[0].size() != 1 ||
-        positional[1].size() != 1)
+    if (positional.size() != 3 || !dither || positional[0].size() != 1 || positional[1].size() != 1)
       return usage();
     const char set = positional[0][0];
     const int number = positional[1][0] - '0';
@@ -68,8 +67,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%s: %s, %d colours\n", positional[2].c_str(),
-                std::string(zibpic::picture_title(set, number)).c_str(),
-                picture.colours_used());
+                std::string(zibpic::picture_title(set, number)).c_str(), picture.colours_used());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "picpng: %s\n", e.what());
     return 1;

@@ -50,7 +50,8 @@ AnsiFile read_ansi_file(const std::string& contents) {
     if (lines > 0) {
       if (end >= block && contents.compare(end - block, 5, "COMNT") == 0) {
         for (size_t i = 0; i < lines; i++)
-          sauce.comments.push_back(field(contents, end - block + 5 + i * kCommentLine, kCommentLine));
+          sauce.comments.push_back(
+              field(contents, end - block + 5 + i * kCommentLine, kCommentLine));
         end -= block;
       } else {
         file.notes.push_back("the SAUCE record speaks of " + std::to_string(lines) +

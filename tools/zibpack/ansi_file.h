@@ -19,11 +19,11 @@ struct Sauce {
   int width = 0, height = 0;               // character columns and lines, 0 when not given
   bool ice = false;                        // iCE colours: bit 7 is a bright background
   std::string font;
-  std::vector<std::string> comments;       // the comment block's lines, trailing spaces dropped
+  std::vector<std::string> comments;  // the comment block's lines, trailing spaces dropped
 };
 
 struct AnsiFile {
-  std::string bytes;            // the screen: up to the first Ctrl-Z, without the SAUCE parts
+  std::string bytes;  // the screen: up to the first Ctrl-Z, without the SAUCE parts
   std::optional<Sauce> sauce;
   std::vector<std::string> notes;  // what was odd about the SAUCE parts
 };

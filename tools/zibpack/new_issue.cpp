@@ -43,15 +43,27 @@ std::string readme(const std::string& dir, const std::string& source_dir) {
          "\n"
          "Build and read it (from the source tree):\n"
          "\n"
-         "    cd " + source_dir + "\n"
-         "    cmake -S . -B " + build + " -DZIB_CONTENT=" + dir + " -DZIB_WEB=OFF -DZIB_TESTS=OFF\n"
-         "    cmake --build " + build + " -j\n"
-         "    " + build + "/tools/zibpack/zibpack check " + build + "/issue/ZIB1.DAT\n"
-         "    cd " + build + "/issue && ./ZIBMAIN\n"
+         "    cd " +
+         source_dir +
+         "\n"
+         "    cmake -S . -B " +
+         build + " -DZIB_CONTENT=" + dir +
+         " -DZIB_WEB=OFF -DZIB_TESTS=OFF\n"
+         "    cmake --build " +
+         build +
+         " -j\n"
+         "    " +
+         build + "/tools/zibpack/zibpack check " + build +
+         "/issue/ZIB1.DAT\n"
+         "    cd " +
+         build +
+         "/issue && ./ZIBMAIN\n"
          "\n"
          "To see a picture as the viewer will show it before building:\n"
          "\n"
-         "    " + build + "/tools/picpng/picpng " + dir + "/pictures/mine.png /tmp/as-shown.png --screen\n"
+         "    " +
+         build + "/tools/picpng/picpng " + dir +
+         "/pictures/mine.png /tmp/as-shown.png --screen\n"
          "\n"
          "A mistake in any file stops the build with the file, the line (or pixel) and what is\n"
          "allowed; the issue folder of the build is left as it was.\n"
@@ -117,12 +129,12 @@ int new_issue(const std::string& dir, const std::string& model, const std::strin
       }
       const std::string path = "pictures/" + p.source + ".png";
       return zibpic::write_png((target / path).string(), zibpic::make_generated(p.source)) ? path
-                                                                                         : "";
+                                                                                           : "";
     }
     const std::string name(zibpic::generator_name(set, number));
     const std::string path = "pictures/" + name + ".png";
     return zibpic::write_png((target / path).string(), zibpic::make_picture(set, number)) ? path
-                                                                                        : "";
+                                                                                          : "";
   };
   auto picture_line = [&](char set, int number) -> bool {
     const std::string png = picture_png(set, number);
