@@ -9,6 +9,7 @@
 // artist sees the picture as it will be: its 256 colours on the DAC's 6 bits, widened again as
 // v * 255 / 63. With --screen the PNG written is 640x480, each pixel two columns wide and 2.4
 // rows tall, as a 4:3 screen shows mode 13h; without it, the 320x200 pixels as stored.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -27,7 +28,10 @@ int usage() {
 }
 
 bool is_png(const std::string& s) {
-  return s.size() > 4 && s.compare(s.size() - 4, 4, ".png") == 0;
+  if (s.size() <= 4) return false;
+  std::string tail = s.substr(s.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".png";
 }
 
 }  // namespace
