@@ -377,6 +377,20 @@ Picture paint_animapaint() {
   paint_title(s, "ANIMAPAINT", 40, 18, 2);
   magnifier(s, 116, 86, 24, 16, 4, 210, 18);
   arrow(s, 138, 98);
+  // The artist's handle in the painting's bottom right corner, on the sea.
+  const std::string_view handle = "MARA '93";
+  const int hx = 319 - sign_width(handle) - 3, hy = kBottom - kSignHeight - 3;
+  for (int pass = 0; pass < 2; pass++)
+    for (size_t n = 0; n < handle.size(); n++)
+      for (int row = 0; row < kSignHeight; row++)
+        for (int col = 0; col < kSignWidth; col++)
+          if (sign_pixel(handle[n], col, row)) {
+            int x = hx + static_cast<int>(n) * (kSignWidth + 1) + col, y = hy + row;
+            if (pass == 0)
+              s.set(x + 1, y + 1, kBlack);
+            else
+              s.set(x, y, shade(kSand, 15));
+          }
   s.no_clip();
 
   // Menu bar.

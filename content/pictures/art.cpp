@@ -140,6 +140,63 @@ void draw_text(Canvas& canvas, std::string_view text, int x, int y, int scale, R
                            y + row * scale + j, colour, 1);
 }
 
+namespace {
+
+struct SignGlyph {
+  char c;
+  const char* rows[kSignHeight];
+};
+
+// 3x5 cells, '#' lit.
+constexpr SignGlyph kSignFont[] = {
+    {'A', {".#.", "#.#", "###", "#.#", "#.#"}}, {'B', {"##.", "#.#", "##.", "#.#", "##."}},
+    {'C', {".##", "#..", "#..", "#..", ".##"}}, {'D', {"##.", "#.#", "#.#", "#.#", "##."}},
+    {'E', {"###", "#..", "##.", "#..", "###"}}, {'F', {"###", "#..", "##.", "#..", "#.."}},
+    {'G', {".##", "#..", "#.#", "#.#", ".##"}}, {'H', {"#.#", "#.#", "###", "#.#", "#.#"}},
+    {'I', {"###", ".#.", ".#.", ".#.", "###"}}, {'J', {"..#", "..#", "..#", "#.#", ".#."}},
+    {'K', {"#.#", "#.#", "##.", "#.#", "#.#"}}, {'L', {"#..", "#..", "#..", "#..", "###"}},
+    {'M', {"#.#", "###", "###", "#.#", "#.#"}}, {'N', {"##.", "#.#", "#.#", "#.#", "#.#"}},
+    {'O', {".#.", "#.#", "#.#", "#.#", ".#."}}, {'P', {"##.", "#.#", "##.", "#..", "#.."}},
+    {'Q', {".#.", "#.#", "#.#", "##.", ".##"}}, {'R', {"##.", "#.#", "##.", "#.#", "#.#"}},
+    {'S', {".##", "#..", ".#.", "..#", "##."}}, {'T', {"###", ".#.", ".#.", ".#.", ".#."}},
+    {'U', {"#.#", "#.#", "#.#", "#.#", "###"}}, {'V', {"#.#", "#.#", "#.#", "#.#", ".#."}},
+    {'W', {"#.#", "#.#", "###", "###", "#.#"}}, {'X', {"#.#", "#.#", ".#.", "#.#", "#.#"}},
+    {'Y', {"#.#", "#.#", ".#.", ".#.", ".#."}}, {'Z', {"###", "..#", ".#.", "#..", "###"}},
+    {'0', {"###", "#.#", "#.#", "#.#", "###"}}, {'1', {".#.", "##.", ".#.", ".#.", "###"}},
+    {'2', {"##.", "..#", ".#.", "#..", "###"}}, {'3', {"##.", "..#", ".#.", "..#", "##."}},
+    {'4', {"#.#", "#.#", "###", "..#", "..#"}}, {'5', {"###", "#..", "##.", "..#", "##."}},
+    {'6', {".##", "#..", "###", "#.#", "###"}}, {'7', {"###", "..#", ".#.", ".#.", ".#."}},
+    {'8', {"###", "#.#", "###", "#.#", "###"}}, {'9', {"###", "#.#", "###", "..#", "##."}},
+    {'\'', {".#.", ".#.", "...", "...", "..."}}, {'.', {"...", "...", "...", "...", ".#."}},
+    {'-', {"...", "...", "###", "...", "..."}}, {'/', {"..#", "..#", ".#.", "#..", "#.."}},
+};
+
+}  // namespace
+
+bool sign_pixel(char c, int column, int row) {
+  if (column < 0 || row < 0 || column >= kSignWidth || row >= kSignHeight) return false;
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const SignGlyph& g : kSignFont)
+    if (g.c == c) return g.rows[row][column] == '#';
+  return false;
+}
+
+int sign_width(std::string_view handle) {
+  return handle.empty() ? 0 : static_cast<int>(handle.size()) * (kSignWidth + 1) - 1;
+}
+
+void sign(Canvas& canvas, std::string_view handle, int x, int y, Rgb ink, Rgb shade) {
+  auto each = [&](auto f) {
+    for (size_t i = 0; i < handle.size(); i++)
+      for (int row = 0; row < kSignHeight; row++)
+        for (int column = 0; column < kSignWidth; column++)
+          if (sign_pixel(handle[i], column, row))
+            f(x + static_cast<int>(i) * (kSignWidth + 1) + column, y + row);
+  };
+  each([&](int px, int py) { canvas.blend(px + 1, py + 1, shade, 1); });
+  each([&](int px, int py) { canvas.blend(px, py, ink, 1); });
+}
+
 float shape_width(std::string_view text, float cell) {
   return text.empty() ? 0 : (text.size() * (kGlyphWidth + 1) - 1) * cell;
 }

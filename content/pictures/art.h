@@ -138,6 +138,16 @@ bool glyph_pixel(char c, int column, int row);
 void draw_text(Canvas& canvas, std::string_view text, int x, int y, int scale, Rgb colour);
 int text_width(std::string_view text, int scale);  // pixels, one blank column between glyphs
 
+// The artists' signature font: 3x5 capitals, digits and ' . - /, for a small handle in a
+// corner of a picture, as the artists of the time signed their work.
+constexpr int kSignWidth = 3;
+constexpr int kSignHeight = 5;
+bool sign_pixel(char c, int column, int row);
+int sign_width(std::string_view handle);  // pixels, one blank column between glyphs
+// Signs the canvas at pixel (x, y), top left of the handle: each lit pixel in `ink`, with
+// `shade` one pixel below and to the right so that it reads on any ground.
+void sign(Canvas& canvas, std::string_view handle, int x, int y, Rgb ink, Rgb shade);
+
 // Text as a signed distance field (negative inside), for bevelled, glowing or outlined
 // lettering: each font pixel is a cell of size `cell` display units, neighbouring cells are
 // joined, and convex corners are rounded by `round`.

@@ -8,6 +8,61 @@ namespace zibpic {
 namespace {
 
 const Vec3 kLight = normalize(Vec3{-0.5f, 0.9f, -0.4f});
+const Vec3 kCameraAt{2.6f, 2.9f, -8.2f}, kTarget{0.15f, 1.15f, 0};
+const Vec3 kAntCentre{0.2f, 1.2f, 0};
+
+// The camera's frame.
+struct Camera {
+  Vec3 forward, right, up;
+};
+Camera camera() {
+  Vec3 forward = normalize(kTarget - kCameraAt);
+  Vec3 right = normalize(cross(Vec3{0, 1, 0}, forward));
+  return {forward, right, cross(forward, right)};
+}
+
+// A studio softbox hanging on two cables at the upper left of the view, its panel turned to
+// the ant: seen directly, and again in the chrome.
+struct Softbox {
+  Vec3 centre, normal, across, up;
+  float half_width = 1.5f, half_height = 1.0f;
+};
+Softbox make_softbox() {
+  Camera cam = camera();
+  Softbox b;
+  b.centre = kCameraAt + normalize(cam.forward + cam.right * -0.4f + cam.up * 0.29f) * 16;
+  b.normal = normalize(kAntCentre - b.centre);
+  b.across = normalize(cross(Vec3{0, 1, 0}, b.normal));
+  b.up = cross(b.normal, b.across);
+  return b;
+}
+const Softbox kSoftbox = make_softbox();
+
+// Where the ray from o along d meets the softbox's plane, in the panel's units (-1..1 across
+// its face); false when the ray runs away from it.
+bool softbox_plane(Vec3 o, Vec3 d, float& u, float& v) {
+  float facing = dot(d, kSoftbox.normal);
+  if (facing >= -1e-4f) return false;
+  float t = dot(kSoftbox.centre - o, kSoftbox.normal) / facing;
+  if (t <= 0) return false;
+  Vec3 q = o + d * t - kSoftbox.centre;
+  u = dot(q, kSoftbox.across) / kSoftbox.half_width;
+  v = dot(q, kSoftbox.up) / kSoftbox.half_height;
+  return true;
+}
+
+// The panel's face: a white diffuser with a faint seam, in a thin dark frame.
+bool softbox_face(float u, float v, Rgb& c) {
+  float edge = std::max(std::abs(u), std::abs(v));
+  if (edge > 1) return false;
+  if (edge > 0.93f) {
+    c = hex(0x262838);
+    return true;
+  }
+  float seam = std::abs(u) < 0.02f ? 0.9f : 1.0f;
+  c = mix(hex(0xa8b8f0), hex(0xf4f6ff), 1 - (u * u + v * v) * 0.5f) * seam;
+  return true;
+}
 
 float ellipsoid(Vec3 p, Vec3 c, Vec3 r) {
   Vec3 q{(p.x - c.x) / r.x, (p.y - c.y) / r.y, (p.z - c.z) / r.z};
@@ -143,6 +198,9 @@ Rgb shade_ant(Vec3 p, Vec3 d) {
   Vec3 r = reflect(d, n);
   float ao = occlusion(p, n);
   Rgb c = environment(r);
+  float u, v;
+  Rgb panel;
+  if (softbox_plane(p, r, u, v) && softbox_face(u, v, panel)) c = panel;
   if (r.y < 0) {
     // The floor close below darkens what the lower body reflects.
     c = c * (0.5f + 0.5f * smoothstep(-0.9f, -0.1f, r.y));
@@ -162,6 +220,21 @@ Rgb backdrop(Vec3 d) {
   // A soft studio light on the backdrop behind the ant, from blue to violet.
   float spot = std::exp(-(d.x * d.x * 6 + (d.y - 0.12f) * (d.y - 0.12f) * 20));
   return c + mix(hex(0x2050a0), hex(0x8040a0), clamp01(d.x * 2 + 0.5f)) * (0.45f * spot);
+}
+
+// The backdrop with the softbox in front of it: the panel, its two cables up out of the
+// picture, and its glow on the haze round it.
+Rgb backdrop_with_softbox(Vec3 o, Vec3 d) {
+  Rgb c = backdrop(d);
+  float u, v;
+  if (!softbox_plane(o, d, u, v)) return c;
+  Rgb panel;
+  if (softbox_face(u, v, panel)) return panel;
+  if (v > 0.9f && (std::abs(u - 0.72f) < 0.012f || std::abs(u + 0.72f) < 0.012f))
+    return hex(0x141624);
+  float du = std::max(std::abs(u) - 1, 0.0f) * kSoftbox.half_width;
+  float dv = std::max(std::abs(v) - 1, 0.0f) * kSoftbox.half_height;
+  return c + hex(0x8aa0e0) * (0.5f * std::exp(-std::hypot(du, dv) / 1.1f));
 }
 
 Rgb trace(Vec3 o, Vec3 d) {
@@ -185,21 +258,22 @@ Rgb trace(Vec3 o, Vec3 d) {
     if (march(p, r, tr)) floor = mix(floor, shade_ant(p + r * tr, r), 0.22f * std::exp(-tr * 0.4f));
     return mix(floor, backdrop(d), smoothstep(12, 30, tf));
   }
-  return backdrop(d);
+  return backdrop_with_softbox(o, d);
 }
 
 }  // namespace
 
 Canvas draw_chrome_ant() {
-  Vec3 eye{2.6f, 2.9f, -8.2f}, target{0.15f, 1.15f, 0};
-  Vec3 forward = normalize(target - eye);
-  Vec3 right = normalize(cross(Vec3{0, 1, 0}, forward));
-  Vec3 up = cross(forward, right);
+  const Camera cam = camera();
   Canvas canvas;
   canvas.shade(2, [&](float px, float py) {
     float sx = (px - 160) / 290, sy = -(py * kPixelAspect - 120) / 290;
-    return trace(eye, normalize(forward + right * sx + up * sy));
+    return trace(kCameraAt, normalize(cam.forward + cam.right * sx + cam.up * sy));
   });
+  // The artist's handle, bottom right on the floor.
+  const std::string_view handle = "VERTEX '93";
+  sign(canvas, handle, kWidth - sign_width(handle) - 4, kHeight - kSignHeight - 4, hex(0xb0c8ff),
+       hex(0x04040c));
   return canvas;
 }
 

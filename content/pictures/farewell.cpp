@@ -1,5 +1,5 @@
 // farewell.cpp - picture A2, the closing picture: "SEE YOU IN ISSUE 2" in gold over a calm sea
-// at nightfall, the moon's path glittering on the waves and a sailing boat heading out.
+// at nightfall, the moon's path glittering on the waves and a sloop heading out.
 #include "picture.h"
 
 namespace zibpic {
@@ -52,18 +52,62 @@ Rgb sea(float x, float v) {
   return c;
 }
 
-// A small sailing boat on the horizon: hull and two sails, in silhouette.
-bool boat(float x, float v) {
-  const float bx = 92, by = kHorizon - 1;
-  if (v > by + 2.5f || v < by - 26) return false;
-  if (v > by - 1 && v <= by + 2.5f) {
-    float half = 14 - (v - (by - 1)) * 2.2f;
-    return std::abs(x - bx) < half;
+// A sloop on the water to the left of the moon's path, heading right: a dark hull with a
+// moonlit rail and a small cabin with a lit window, a tall mast with a pennant, a mainsail on
+// its boom aft of the mast and a jib forward, the sails pale on the side that faces the moon.
+constexpr float kBoatX = 96, kWaterline = 176;
+
+// The boat's shape at (x, v): 0 none, 1 hull, 2 rail, 3 cabin, 4 window, 5 spars, 6 sails.
+int boat_part(float x, float v) {
+  const float bx = kBoatX, wl = kWaterline;
+  // Hull: the deck line rises to bow and stern; the bow (right) is raked, the stern upright.
+  float along = (x - bx) / 22;
+  float deck = wl - 6 - 1.6f * along * along;
+  if (v >= deck && v <= wl + 1) {
+    float t = (v - deck) / (wl + 1 - deck);
+    float stern = bx - 20 + 2.5f * t, bow = bx + 25 - 9 * t;
+    if (x >= stern && x <= bow) return v < deck + 1.1f ? 2 : 1;
   }
-  float up = by - 1 - v;                                                // height above the deck
-  if (x >= bx && x <= bx + 11 * (1 - up / 25) && up < 25) return true;  // main sail
-  if (x < bx - 0.6f && x >= bx - 8 * (1 - up / 20) && up < 20) return true;  // jib
-  return std::abs(x - bx) < 0.6f && up < 26;                                 // mast
+  // Cabin on the deck, aft of the mast.
+  if (x >= bx - 9 && x <= bx + 1 && v >= wl - 10 && v < deck) {
+    if (x >= bx - 4 && x <= bx - 2 && v >= wl - 8.8f && v <= wl - 7.2f) return 4;
+    return 3;
+  }
+  const float mast = bx + 3, top = wl - 54, boom = wl - 13;
+  if (std::abs(x - mast) < 0.55f && v >= top && v < deck) return 5;
+  // Boom, from the mast aft over the cabin.
+  if (x >= bx - 17 && x <= mast && std::abs(v - boom) < 0.6f) return 5;
+  // Pennant at the masthead, blowing aft.
+  if (x < mast && x > mast - 6 && v >= top && v <= top + 2.2f * (x - (mast - 6)) / 6) return 6;
+  // Mainsail: from the masthead down the mast to the boom, its leech curving aft.
+  if (v > top + 3 && v < boom - 0.6f && x < mast - 0.6f) {
+    float h = (boom - v) / (boom - top - 3);  // 0 at the boom, 1 at the head
+    float leech = mast - 0.6f - (mast - 0.6f - (bx - 17)) * (1 - h) * (1 + 0.25f * h);
+    if (x > leech) return 6;
+  }
+  // Jib: from high on the mast down to the bow, clear of the mast by a slot.
+  if (v > top + 8 && v < deck - 0.5f && x > mast + 1.4f) {
+    float h = (deck - 0.5f - v) / (deck - 0.5f - top - 8);  // 0 at the foot, 1 at the head
+    float forestay = mast + 1.4f + (bx + 24 - mast - 1.4f) * (1 - h);
+    float foot_aft = mast + 1.4f + 0.5f * (1 - h) * 8;
+    if (x < forestay && x > foot_aft) return 6;
+  }
+  return 0;
+}
+
+Rgb boat_colour(int part, float x, float v) {
+  switch (part) {
+    case 1: return mix(hex(0x10141e), hex(0x06080e), clamp01((v - kWaterline + 6) / 7));
+    case 2: return hex(0x8a94b4);
+    case 3: return hex(0x1c2030);
+    case 4: return hex(0xffd070);
+    case 5: return hex(0x2a2c38);
+    default: {
+      // Sails: the moon is to the right, so their right parts catch more of its light.
+      float lit = clamp01((x - (kBoatX - 17)) / 44);
+      return mix(hex(0x6a7088), hex(0xd8dce8), 0.35f + 0.65f * lit) * (1 - 0.15f * clamp01((v - 120) / 50));
+    }
+  }
 }
 
 Rgb gold(float height_in_letter, Vec3 n) {
@@ -110,7 +154,14 @@ Canvas draw_farewell() {
     } else {
       c = sea(x, v);
     }
-    if (boat(x, v)) c = hex(0x060814);
+    if (int part = boat_part(x, v)) {
+      c = boat_colour(part, x, v);
+    } else if (v > kWaterline + 1 && v < kWaterline + 18) {
+      // The boat's reflection, broken by the waves and darker than the boat.
+      float ripple = (fbm(x / 3, v / 1.5f, 2, 41) - 0.5f) * 3;
+      int mirrored = boat_part(x + ripple, 2 * kWaterline - v + 2);
+      if (mirrored) c = mix(c, boat_colour(mirrored, x, v) * 0.6f, 0.55f);
+    }
     c = lettering(see, see_top, x, v, c, 1.8f);
     c = lettering(issue, issue_top, x, v, c, 2.6f);
     float td = thanks.distance(x, v);
@@ -120,6 +171,10 @@ Canvas draw_farewell() {
       c = mix(c, hex(0x020610), 0.8f * std::exp(-td / 1.2f));
     return c;
   });
+  // The artist's handle, bottom right on the water.
+  const std::string_view handle = "COBALT '93";
+  sign(canvas, handle, kWidth - sign_width(handle) - 4, kHeight - kSignHeight - 4, hex(0xf0c860),
+       hex(0x020610));
   return canvas;
 }
 

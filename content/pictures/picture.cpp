@@ -16,14 +16,17 @@ struct Entry {
   std::string_view title;
   Canvas (*draw)();    // true colour, quantised afterwards
   Picture (*paint)();  // or drawn in palette indices with a palette of its own
+  float dithering = 1.0f;  // for the reduction to 256 colours
 };
 
 constexpr Entry kPictures[] = {
     {'A', 1, "title", "ZIB Issue 1", draw_title, nullptr},
     {'A', 2, "farewell", "See you in Issue 2", draw_farewell, nullptr},
     {'A', 3, "warped-reality", "Warped Reality", draw_warped_reality, nullptr},
-    {'B', 1, "chrome-ant", "Chrome Ant", draw_chrome_ant, nullptr},
-    {'B', 2, "dog", "? ? ? ? ?", draw_dog, nullptr},
+    // Half dithering: full error diffusion scatters odd palette entries over the dark
+    // backdrop's gradient near the horizon.
+    {'B', 1, "chrome-ant", "Chrome Ant", draw_chrome_ant, nullptr, 0.5f},
+    {'B', 2, "dog", "? ? ? ? ?", nullptr, paint_dog},
     {'B', 3, "animapaint", "AnimaPaint Demo", nullptr, paint_animapaint},
 };
 
@@ -39,7 +42,7 @@ uint8_t to_byte(float v) {
 }
 
 Picture draw(const Entry& e) {
-  return e.paint ? e.paint() : quantise(e.draw());
+  return e.paint ? e.paint() : quantise(e.draw(), e.dithering);
 }
 
 }  // namespace

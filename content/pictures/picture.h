@@ -107,7 +107,7 @@ Canvas draw_title();           // A1: the issue's opening picture
 Canvas draw_farewell();        // A2: the closing picture
 Canvas draw_warped_reality();  // A3
 Canvas draw_chrome_ant();      // B1
-Canvas draw_dog();             // B2: "? ? ? ? ?"
+Picture paint_dog();           // B2: "? ? ? ? ?", painted in palette indices
 Picture paint_animapaint();    // B3: drawn straight in palette indices, as a paint program does
 
 }  // namespace zibpic

@@ -135,6 +135,10 @@ Canvas draw_title() {
     c = lettering(issue, issue_top, x, v, c, hex(0x40e8ff), 1.6f);
     return c;
   });
+  // The artist's handle, bottom right on the grid.
+  const std::string_view handle = "COBALT '93";
+  sign(canvas, handle, kWidth - sign_width(handle) - 4, kHeight - kSignHeight - 4, hex(0xa8e8ff),
+       hex(0x100420));
   return canvas;
 }
 

@@ -136,6 +136,10 @@ Canvas draw_warped_reality() {
     Vec3 d = normalize(forward + right * sx + up * sy);
     return trace(kEye, d, 2);
   });
+  // The artist's handle, bottom right on the checkerboard.
+  const std::string_view handle = "VERTEX '93";
+  sign(canvas, handle, kWidth - sign_width(handle) - 4, kHeight - kSignHeight - 4, hex(0xffe0a0),
+       hex(0x140820));
   return canvas;
 }
 
