@@ -1,5 +1,6 @@
 // manifest.cpp - the picture lines of the manifest.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 

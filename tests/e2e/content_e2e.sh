@@ -5,6 +5,7 @@
 #  2. A picture replaced by a PNG, the main screen by an .ans from an ANSI editor (SAUCE,
 #     comments, iCE colours), an article changed: it builds (the iCE screen reported), and the
 #     reader in tmux shows the new screen, the article and the PNG picture.
+#     `zibpack new` from that folder starts issue three.
 #  3. A broken PNG fails the build, names the file, and leaves the staged issue as it was (or
 #     leaves it empty, when nothing had been staged).
 # Usage: content_e2e.sh SOURCE_DIR BUILD_DIR
@@ -62,6 +63,16 @@ build_issue || { tail -n 40 "$work/build.log" >&2; fail "the changed issue does 
 grep -qF "(screens/main.ans): drawn with iCE colours (SAUCE): 5 cell(s)" "$work/build.log" ||
   { cat "$work/build.log" >&2; fail "the iCE screen was not reported"; }
 "$build/tools/zibpack/zibpack" check "$build/issue/ZIB1.DAT" >"$work/check.log" || { cat "$work/check.log" >&2; fail "zibpack check of the new issue"; }
+
+# Issue three starts from issue two: the .ans screen and the PNG come along, and nothing is
+# written outside the new folder for a source the manifest names by an absolute path.
+sed -i "s|^article articles/04-instructions.txt|article $issue/articles/04-instructions.txt|" "$issue/manifest"
+"$main_build/tools/zibpack/zibpack" new "$work/issue-three" "$issue" >"$work/new.log" || { cat "$work/new.log" >&2; fail "zibpack new from issue two"; }
+for f in screens/main.ans pictures/red-blue.png articles/04-instructions.txt; do
+  cmp "$work/issue-three/$f" "$issue/$f" || fail "issue three's $f is not issue two's"
+done
+grep -qx "article articles/04-instructions.txt" "$work/issue-three/manifest" || fail "issue three's manifest points outside its folder"
+sed -i "s|^article $issue/articles/04-instructions.txt|article articles/04-instructions.txt|" "$issue/manifest"
 
 # The reader in tmux, from the new issue folder.
 cd "$build/issue"

@@ -5,7 +5,8 @@
 //   zibpack check FILE           table of records and every problem: exit 0 clean, 1 problems,
 //                                2 unusable input
 //   zibpack show N [FILE]        record N of FILE (ZIB1.DAT by default) on the PC screen
-//   zibpack new DIR              a starter issue folder, a copy of the issue this was built with
+//   zibpack new DIR [FROM]       a starter issue folder, a copy of the issue folder FROM (by
+//                                default the one this was built with)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,7 +26,7 @@ int usage() {
                "usage: zibpack build MANIFEST OUT\n"
                "       zibpack check FILE\n"
                "       zibpack show N [FILE]\n"
-               "       zibpack new DIR\n");
+               "       zibpack new DIR [FROM]\n");
   return 2;
 }
 
@@ -79,8 +80,8 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "build" && argc == 4) return build(argv[2], argv[3]);
   if (command == "check" && argc == 3) return check(argv[2]);
-  if (command == "new" && argc == 3)
-    return zibpack::new_issue(argv[2], ZIB_CONTENT_DIR, ZIB_SOURCE_DIR);
+  if (command == "new" && (argc == 3 || argc == 4))
+    return zibpack::new_issue(argv[2], argc == 4 ? argv[3] : ZIB_CONTENT_DIR, ZIB_SOURCE_DIR);
   if (command == "show" && (argc == 3 || argc == 4)) {
     char* end = nullptr;
     long record = std::strtol(argv[2], &end, 10);

@@ -72,6 +72,18 @@ std::string readme(const std::string& dir, const std::string& source_dir) {
          "source tree): what you keep of them needs that credit; what you make is yours.\n";
 }
 
+// Where a source of the model goes in the new folder: its own path while that stays inside,
+// else FOLDER/its file name (an absolute path, or one that climbs out with "..").
+std::string placed(const std::string& origin, const std::string& folder) {
+  const fs::path p = fs::path(origin).lexically_normal();
+  if (p.is_relative() && !p.empty() && *p.begin() != "..") return p.generic_string();
+  return folder + "/" + p.filename().string();
+}
+
+std::string kind_folder(const std::string& kind) {
+  return kind == "screen" ? "screens" : kind == "article" ? "articles" : "pictures";
+}
+
 }  // namespace
 
 int new_issue(const std::string& dir, const std::string& model, const std::string& source_dir) {
@@ -103,7 +115,7 @@ int new_issue(const std::string& dir, const std::string& model, const std::strin
     return 1;
   }
   for (const RecordSource& r : sources.records) {
-    const fs::path to = target / r.origin;
+    const fs::path to = target / placed(r.origin, r.kind == Kind::Screen ? "screens" : "articles");
     fs::create_directories(to.parent_path(), ec);
     fs::copy_file(fs::path(model) / r.origin, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
@@ -121,11 +133,12 @@ int new_issue(const std::string& dir, const std::string& model, const std::strin
     for (const zibpic::PictureLine& p : pictures.lines) {
       if (p.set != set || p.number != number) continue;
       if (p.png) {
-        const fs::path to = target / p.source;
+        const std::string path = placed(p.source, "pictures");
+        const fs::path to = target / path;
         fs::create_directories(to.parent_path(), ec);
         fs::copy_file(fs::path(model) / p.source, to, fs::copy_options::overwrite_existing, ec);
         if (ec) return {};
-        return p.source + (p.dither ? "" : " nodither");
+        return path + (p.dither ? "" : " nodither");
       }
       const std::string path = "pictures/" + p.source + ".png";
       return zibpic::write_png((target / path).string(), zibpic::make_generated(p.source)) ? path
@@ -151,6 +164,11 @@ int new_issue(const std::string& dir, const std::string& model, const std::strin
     std::istringstream words(line);
     std::string kind, slot;
     words >> kind >> slot;
+    if (kind == "screen" || kind == "article") {
+      const std::string path = placed(slot, kind_folder(kind));
+      out << (path == slot ? line : kind + " " + path) << "\n";
+      continue;
+    }
     if (kind != "picture") {
       out << line << "\n";
       continue;
