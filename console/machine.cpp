@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ansi.h"
+#include "host_select.h"
 
 namespace zib {
 
@@ -231,10 +232,10 @@ Machine& machine() {
 #ifdef __EMSCRIPTEN__
     auto host = make_web_host();
 #else
-    auto host = make_terminal_host();
+    auto host = make_host();
 #endif
     if (!host) {
-      std::fprintf(stderr, "no terminal host\n");
+      std::fprintf(stderr, "no host\n");
       std::exit(1);
     }
     g_machine = new Machine(std::move(host));

@@ -190,7 +190,8 @@ class Machine {
   std::unique_ptr<Snapshot> last_;  // what the host was last asked to show
 };
 
-// The one machine of this process, created (with the terminal host) and attached at first use.
+// The one machine of this process, created (with the host make_host chooses, host_select.h)
+// and attached at first use.
 Machine& machine();
 // Tests: replace the process's machine with one on the given host (attached, like the
 // terminal one, at the first console, BIOS or mouse call);

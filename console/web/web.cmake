@@ -8,6 +8,8 @@ file(GLOB console_sources CONFIGURE_DEPENDS
 # Not here: the tests' host and PNG output (libpng).
 list(REMOVE_ITEM console_sources ${CMAKE_CURRENT_SOURCE_DIR}/headless.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/vga_png.cpp)
+# Nor the choice between the native hosts: the page is the only host there.
+list(REMOVE_ITEM console_sources ${CMAKE_CURRENT_SOURCE_DIR}/host_select.cpp)
 # The raster's font table, as the native build generated it.
 add_library(zibconsole STATIC ${console_sources} ${ZIB_NATIVE_BINARY_DIR}/console/vga_font.cpp)
 target_include_directories(zibconsole PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,0 +1,148 @@
+// relay_host.cpp - the host of a program started from a window: it draws through its parent.
+//
+// The video state goes to the parent over the channel after every change; key strokes, mouse
+// reports and "quit" come back. The parent owns the window, the blink and the DOS screen; this
+// side starts with a blank screen, as a program started by another finds it. A channel that
+// ends or breaks (the parent gone, a refused message) ends the program as a hang-up does, and
+// the parent's death sends us SIGHUP even while we are busy elsewhere.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "host_select.h"
+#include "machine.h"
+#include "relay_channel.h"
+#include "relay_protocol.h"
+#include "vga_raster.h"
+
+namespace zib::window {
+namespace {
+
+constexpr int kHangUpStatus = 128 + SIGHUP;
+
+class RelayHost final : public Host {
+ public:
+  explicit RelayHost(int fd) : fd_(fd), reader_(RelayReader::From::parent) {}
+  ~RelayHost() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  void attach(Machine& machine) override {
+    machine_ = &machine;
+    // Ours alone: not passed on to programs we start, and no longer named to them.
+    fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    unsetenv(kRelayVariable);
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (getppid() != parent) std::_Exit(kHangUpStatus);  // the parent went before we asked
+    machine.video.text.fill(0x0720);
+    machine.video.cursor_x = machine.video.cursor_y = 1;
+    inherit_mouse();
+  }
+
+  void detach() override {}
+
+  int64_t now_us() override {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  }
+
+  void present() override {
+    out_.clear();
+    encode_video(machine_->video, raster_extras(*machine_, now_us()), out_);
+    if (!send_all(fd_, out_)) std::_Exit(kHangUpStatus);
+  }
+
+  void pump(int64_t deadline_us) override {
+    for (;;) {
+      if (deliver()) return;
+      const int64_t wait = std::max<int64_t>(deadline_us - now_us(), 0);
+      const timespec timeout{static_cast<time_t>(wait / 1000000),
+                             static_cast<long>(wait % 1000000) * 1000};
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ppoll(&p, 1, &timeout, nullptr);
+      if (ready < 0 && errno != EINTR) std::_Exit(kHangUpStatus);
+      if (ready > 0) {
+        char buffer[4096];
+        const ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) std::_Exit(kHangUpStatus);
+        if (n > 0) reader_.append(std::string_view(buffer, static_cast<size_t>(n)));
+        continue;
+      }
+      if (now_us() >= deadline_us) return;
+    }
+  }
+
+  bool has_mouse() override {
+    const char* v = std::getenv("ZIB_NOMOUSE");
+    return !(v && *v && std::strcmp(v, "0") != 0);
+  }
+
+  void bell() override {}
+
+  // The window has one screen and one channel: a program started from here would have no
+  // way to draw, so it cannot be started (as when DOS had no memory left for it).
+  int run_child(const std::string&, const std::vector<std::string>&) override { return -1; }
+
+ private:
+  // Hands the machine every whole message read; true when any input arrived.
+  bool deliver() {
+    bool any = false;
+    for (;;) {
+      RelayMessage message;
+      const RelayReader::Result result = reader_.next(message, unused_);
+      if (result == RelayReader::Result::refused) std::_Exit(kHangUpStatus);
+      if (result == RelayReader::Result::more) return any;
+      switch (message.type) {
+        case RelayType::key: machine_->key_stroke(message.key); break;
+        case RelayType::mouse: machine_->mouse_report(message.mouse); break;
+        case RelayType::quit: std::_Exit(kHangUpStatus);
+        case RelayType::video: break;  // never from the parent: the reader refuses it
+      }
+      any = true;
+    }
+  }
+
+  // The pointer where the parent had it, the buttons it saw held (pressed before we ran).
+  void inherit_mouse() {
+    const char* state = std::getenv("ZIB_MOUSE");
+    int column = 0, row = 0;
+    unsigned buttons = 0;
+    if (!state || std::sscanf(state, "%d,%d,%u", &column, &row, &buttons) != 3) return;
+    MouseDriverState& d = machine_->mouse;
+    d.x = (std::clamp(column, 1, kColumns) - 1) * 8;
+    d.y = (std::clamp(row, 1, kRows) - 1) * 8;
+    d.buttons = buttons & 0x7;
+  }
+
+  int fd_;
+  Machine* machine_ = nullptr;
+  RelayReader reader_;
+  RelayVideo unused_;  // the parent never sends video
+  std::string out_;
+};
+
+}  // namespace
+}  // namespace zib::window
+
+namespace zib {
+
+bool parent_channel_present() { return window::trusted_parent_channel() >= 0; }
+
+std::unique_ptr<Host> make_relay_host() {
+  const int fd = window::trusted_parent_channel();
+  if (fd < 0) return nullptr;
+  return std::make_unique<window::RelayHost>(fd);
+}
+
+}  // namespace zib
