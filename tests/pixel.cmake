@@ -6,3 +6,6 @@ target_include_directories(pixel_keyboard_test PRIVATE ${PROJECT_SOURCE_DIR}/con
 
 zib_test(pixel_dos_prompt_test pixel_dos_prompt_test.cpp ${pixel_dir}/dos_prompt.cpp)
 target_include_directories(pixel_dos_prompt_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+
+zib_test(pixel_screen_fit_test pixel_screen_fit_test.cpp ${pixel_dir}/screen_fit.cpp)
+target_include_directories(pixel_screen_fit_test PRIVATE ${PROJECT_SOURCE_DIR}/console)

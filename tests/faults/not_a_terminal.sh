@@ -4,6 +4,8 @@
 # The viewer's command-line check comes first and still answers without a terminal.
 . "$(dirname "$0")/lib.sh" "$1"
 cd "$FT_DIR/issue"
+# No display either, or the programs would choose a window.
+unset DISPLAY WAYLAND_DISPLAY ZIB_HOST
 
 # expect_refusal STATUS-WANTED COMMAND...: run with no terminal at all.
 refuse() {

@@ -1,0 +1,183 @@
+// The window relay's messages and channel: what goes over, what is refused, who is trusted.
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "window/relay_channel.h"
+#include "window/relay_protocol.h"
+
+namespace zib::window {
+namespace {
+
+using Result = RelayReader::Result;
+
+std::string header(uint32_t length, uint8_t type) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(length >> (8 * i));
+  return s + static_cast<char>(type);
+}
+
+TEST(Relay, VideoRoundTrip) {
+  Video text;
+  text.text.fill(0x1F41);
+  text.text[1999] = 0x8FDB;
+  text.cursor_x = 80;
+  text.cursor_y = 25;
+  text.cursor_visible = false;
+  RasterExtras extras;
+  extras.mouse_shown = true;
+  extras.mouse_column = 7;
+  extras.mouse_row = 3;
+  extras.cursor_start = 6;
+  extras.cursor_end = 7;
+  Video frame;
+  frame.mode = 0x13;
+  for (size_t i = 0; i < frame.frame.size(); ++i) frame.frame[i] = static_cast<uint8_t>(i * 13);
+  for (size_t i = 0; i < frame.dac.size(); ++i) frame.dac[i] = static_cast<uint8_t>(i % 64);
+
+  std::string bytes;
+  encode_video(text, extras, bytes);
+  encode_video(frame, extras, bytes);
+  // Byte by byte: a message comes out only once it is whole.
+  RelayReader reader(RelayReader::From::child);
+  RelayMessage m;
+  RelayVideo got;
+  int whole = 0;
+  for (char c : bytes) {
+    reader.append(std::string_view(&c, 1));
+    const Result r = reader.next(m, got);
+    ASSERT_NE(r, Result::refused);
+    if (r != Result::message) continue;
+    ++whole;
+    if (whole == 1) {
+      EXPECT_EQ(got.video.mode, 3);
+      EXPECT_EQ(got.video.text, text.text);
+      EXPECT_EQ(got.video.cursor_x, 80);
+      EXPECT_FALSE(got.video.cursor_visible);
+      EXPECT_TRUE(got.extras.mouse_shown);
+      EXPECT_EQ(got.extras.mouse_column, 7);
+      EXPECT_EQ(got.extras.cursor_start, 6);
+      EXPECT_EQ(got.extras.mouse_cursor_mask, 0x7700);
+    }
+  }
+  EXPECT_EQ(whole, 2);
+  EXPECT_EQ(got.video.mode, 0x13);
+  EXPECT_EQ(got.video.frame, frame.frame);
+  EXPECT_EQ(got.video.dac, frame.dac);
+  EXPECT_FALSE(reader.truncated());
+}
+
+TEST(Relay, InputRoundTrip) {
+  std::string bytes;
+  encode_key({0, 72}, bytes);
+  encode_mouse({80, 25, 5}, bytes);
+  encode_quit(bytes);
+  RelayReader reader(RelayReader::From::parent);
+  reader.append(bytes);
+  RelayMessage m;
+  RelayVideo unused;
+  ASSERT_EQ(reader.next(m, unused), Result::message);
+  EXPECT_EQ(m.type, RelayType::key);
+  EXPECT_EQ(m.key.scan, 72);
+  ASSERT_EQ(reader.next(m, unused), Result::message);
+  EXPECT_EQ(m.type, RelayType::mouse);
+  EXPECT_EQ(m.mouse.column, 80);
+  EXPECT_EQ(m.mouse.buttons, 5u);
+  ASSERT_EQ(reader.next(m, unused), Result::message);
+  EXPECT_EQ(m.type, RelayType::quit);
+  EXPECT_EQ(reader.next(m, unused), Result::more);
+}
+
+// Everything that breaks the channel: refused at once, and for good.
+TEST(Relay, Refusals) {
+  std::string good_text;
+  encode_video(Video{}, RasterExtras{}, good_text);
+  auto patched = [&](size_t at, uint8_t value) {
+    std::string s = good_text;
+    s[at] = static_cast<char>(value);
+    return s;
+  };
+  std::string bad_dac;
+  Video frame;
+  frame.mode = 0x13;
+  encode_video(frame, RasterExtras{}, bad_dac);
+  bad_dac[bad_dac.size() - 1] = 64;
+  const struct {
+    const char* name;
+    RelayReader::From from;
+    std::string bytes;
+  } cases[] = {
+      {"video to the child", RelayReader::From::parent, good_text},
+      {"key to the parent", RelayReader::From::child, header(3, 16) + "ab"},
+      {"unknown type", RelayReader::From::parent, header(1, 99)},
+      {"zero length", RelayReader::From::parent, header(0, 16)},
+      {"huge length", RelayReader::From::child, header(0x7FFFFFFF, 1).substr(0, 4)},
+      {"key of the wrong length", RelayReader::From::parent, header(4, 16) + "abc"},
+      {"video of a length between", RelayReader::From::child, header(100, 1)},
+      {"mouse off the screen", RelayReader::From::parent, header(4, 17) + std::string("\x51\x01\x00", 3)},
+      {"mouse column 0", RelayReader::From::parent, header(4, 17) + std::string("\x00\x01\x00", 3)},
+      {"mouse buttons past 7", RelayReader::From::parent, header(4, 17) + std::string("\x01\x01\x08", 3)},
+      {"text with mode 13h", RelayReader::From::child, patched(5, 0x13)},
+      {"cursor column 81", RelayReader::From::child, patched(6, 81)},
+      {"cursor shown 2", RelayReader::From::child, patched(8, 2)},
+      {"mouse row 26", RelayReader::From::child, patched(13, 26)},
+      {"DAC value past 63", RelayReader::From::child, bad_dac},
+  };
+  for (const auto& c : cases) {
+    RelayReader reader(c.from);
+    RelayMessage m;
+    RelayVideo v;
+    reader.append(c.bytes);
+    EXPECT_EQ(reader.next(m, v), Result::refused) << c.name;
+    std::string key;
+    encode_key({'a', 30}, key);
+    reader.append(key);
+    EXPECT_EQ(reader.next(m, v), Result::refused) << c.name << ": refused for good";
+  }
+  // Cut off: more until the end, where it counts as truncated.
+  RelayReader reader(RelayReader::From::child);
+  reader.append(good_text.substr(0, good_text.size() - 1));
+  RelayMessage m;
+  RelayVideo v;
+  EXPECT_EQ(reader.next(m, v), Result::more);
+  EXPECT_TRUE(reader.truncated());
+}
+
+// The channel is trusted only when it is a stream socket made by our own parent.
+TEST(Relay, TrustOnlyTheParentsChannel) {
+  auto child_says = [](auto setup) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setup();
+      std::_Exit(trusted_parent_channel() >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const std::string fd = std::to_string(pair[1]);
+  EXPECT_TRUE(child_says([&] { setenv(kRelayVariable, fd.c_str(), 1); }));
+  for (const char* value : {"", "1", "2", "x", "-5", "99999999999", "7 "})
+    EXPECT_FALSE(child_says([&] { setenv(kRelayVariable, value, 1); })) << value;
+  // A pipe is no channel; nor is a pair the child made itself (its peer is not its parent).
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const std::string pipe_fd = std::to_string(p[0]);
+  EXPECT_FALSE(child_says([&] { setenv(kRelayVariable, pipe_fd.c_str(), 1); }));
+  EXPECT_FALSE(child_says([&] {
+    int own[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, own);
+    setenv(kRelayVariable, std::to_string(own[1]).c_str(), 1);
+  }));
+  for (int f : {pair[0], pair[1], p[0], p[1]}) close(f);
+}
+
+}  // namespace
+}  // namespace zib::window
