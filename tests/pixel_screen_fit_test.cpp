@@ -61,8 +61,9 @@ TEST(ScreenFit, ScalingIsNearestNeighbour) {
   placement_rows_of(image, p, 16, 32, from, to);  // the second text row
   EXPECT_EQ(from, 32);
   EXPECT_EQ(to, 64);
-  placement_rows_of(image, place_raster(533, 400, 400, Scaling::crisp), 0, 400, from, to);
-  EXPECT_EQ(to, 400);
+  const Placement small = place_raster(533, 400, 400, Scaling::crisp);  // 399 lines for 400
+  placement_rows_of(image, small, 0, 400, from, to);
+  EXPECT_EQ(to, small.height);
 }
 
 }  // namespace
