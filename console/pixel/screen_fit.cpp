@@ -25,9 +25,9 @@ void scale_rows(const RgbImage& image, const Placement& place, int row_from, int
   if (place.width <= 0 || place.height <= 0 || image.width <= 0 || image.height <= 0) return;
   row_from = std::max(row_from, 0);
   row_to = std::min(row_to, place.height);
-  // Each screen column's raster column, worked out once per call.
-  thread_local std::vector<int> columns;
-  columns.resize(static_cast<size_t>(place.width));
+  // Each screen column's raster column, worked out once per call (a local: this also runs
+  // from exit handlers, after thread-local storage is gone).
+  std::vector<int> columns(static_cast<size_t>(place.width));
   for (int x = 0; x < place.width; ++x)
     columns[x] = static_cast<int>(static_cast<int64_t>(x) * image.width / place.width) * 3;
   int last_source = -1;

@@ -122,6 +122,38 @@ struct ChildScreen {
   bool fresh = false;  // latest has not been shown yet
 };
 
+// Connects to the display the environment names: X11 for DISPLAY, Wayland for WAYLAND_DISPLAY
+// (SDL_VIDEODRIVER, when the user set it, has the last word). Never a console driver that
+// would take over the screen of a machine without a display. False with the message written.
+bool open_display() {
+  std::vector<const char*> drivers;
+  if (std::getenv("SDL_VIDEODRIVER")) {
+    drivers.push_back(nullptr);
+  } else {
+    if (const char* d = std::getenv("DISPLAY"); d && *d) drivers.push_back("x11");
+    if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers.push_back("wayland");
+  }
+  if (drivers.empty()) {
+    std::fprintf(stderr, "Cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set).\n");
+    return false;
+  }
+  std::string reasons;
+  for (const char* driver : drivers) {
+    if (driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    if (!reasons.empty()) reasons += "; ";
+    const char* where = !driver ? std::getenv("SDL_VIDEODRIVER")
+                        : std::strcmp(driver, "x11") == 0 ? std::getenv("DISPLAY")
+                                                          : std::getenv("WAYLAND_DISPLAY");
+    reasons += std::string(where) + ": " + SDL_GetError();
+    SDL_Quit();
+  }
+  for (char& c : reasons)
+    if (c == '\n') c = ' ';
+  std::fprintf(stderr, "Cannot open a window: %s\n", reasons.c_str());
+  return false;
+}
+
 class WindowHost final : public Host {
  public:
   ~WindowHost() override { close_window(); }
@@ -190,11 +222,11 @@ void WindowHost::attach(Machine& machine) {
   // Signals keep their own meaning (SDL would turn SIGINT and SIGTERM into a quit event).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window surface straight through the display server (X11: shared memory), no GL
+  // renderer (and its threads) behind it: we scale the pixels ourselves.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "Cannot open a window: %s\n", SDL_GetError());
-    std::exit(1);
-  }
+  if (!open_display()) std::exit(1);
   // Two scan lines for each of the raster's 400 where the desktop has room, else one.
   int height = 2 * kTextDotsY;
   SDL_Rect usable{};

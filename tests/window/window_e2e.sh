@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# The issue in a window under Xvfb, driven by real X events (xdotool) and checked pixel for
+# pixel from grabs of the window: the opening picture against the viewer's own picture, the
+# menu, a key, a click and a scrolled article against the raster of the headless host in the
+# same state, a screenshot key, a picture the viewer draws in the same window, the exit with
+# DOS's prompt, the window closed from outside (also while a child runs), the parent killed
+# while its child runs, and a display that cannot be opened.
+#
+#   window_e2e.sh ISSUE-DIR TOOLS-DIR PICPNG
+set -euo pipefail
+issue=$1 tools=$2 picpng=$3
+work=$(mktemp -d /tmp/zib-window-e2e-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  [ -n "${ZIB_KEEP:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/err" ] && echo "(its standard error: $(head -c 2000 "$work/err"))" >&2
+  [ -f "$work/grab.png" ] && cp "$work/grab.png" /tmp/zib-window-e2e-last-grab.png && echo "(last grab: /tmp/zib-window-e2e-last-grab.png)" >&2
+  exit 1
+}
+
+cp -a "$issue" "$work/issue"
+cd "$work/issue"
+unset ZIB_HOST ZIB_RELAY_FD ZIB_NOMOUSE ZIB_SCALE WAYLAND_DISPLAY
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -1 "$work/display")
+export ZIB_SHOTS=$work/shots
+mkdir -p "$ZIB_SHOTS"
+
+# start [ENV...]: the reader in a window; sets zib (its pid) and win (the window).
+start() {
+  xdotool mousemove 0 0  # outside the window, which opens centred: no motion until we move
+  env ZIB_HOST=window "$@" ./ZIBMAIN >"$work/out" 2>"$work/err" &
+  zib=$!
+  pids+=("$zib")
+  win=""
+  for _ in $(seq 300); do
+    win=$(xdotool search --onlyvisible --name '^ZIB$' 2>/dev/null | head -1) || true
+    [ -n "$win" ] && break
+    kill -0 "$zib" 2>/dev/null || fail "the reader ended before its window showed: $(cat "$work/err")"
+    sleep 0.1
+  done
+  [ -n "$win" ] || fail "no window"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  width=$WIDTH height=$HEIGHT
+}
+grab() { import -window "$win" "$work/grab.png" 2>/dev/null; }
+# wait_for WHAT REF...: the window shows one of the references within a minute.
+wait_for() {
+  local what=$1
+  shift
+  local result=""
+  for _ in $(seq 200); do
+    if grab && result=$("$tools/window_check" match "$work/grab.png" "$@"); then return 0; fi
+    sleep 0.3
+  done
+  fail "$what: the window never showed it ($result)"
+}
+# ended STATUS: the reader has ended with that status within 30 s.
+ended() {
+  local status=0
+  for _ in $(seq 300); do kill -0 "$zib" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$zib" 2>/dev/null && fail "the reader is still running"
+  wait "$zib" || status=$?
+  [ "$status" = "$1" ] || fail "exit status $status, not $1 ($(cat "$work/err"))"
+}
+# children PID: the processes PID started.
+children() { cat /proc/"$1"/task/*/children 2>/dev/null || true; }
+gone() {
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  fail "process $1 ($2) is still running"
+}
+key() { xdotool key --window "$win" "$@"; }
+click() {  # click COLUMN ROW: the left button on a text cell
+  read -r x y < <("$tools/window_check" point "$1" "$2" "$width" "$height")
+  xdotool mousemove --window "$win" "$x" "$y" click 1
+}
+ref() { "$tools/window_reference" "$@" || fail "window_reference $*"; }
+
+"$picpng" A 1 "$work/opening.png" >/dev/null
+"$picpng" A 2 "$work/closing.png" >/dev/null
+"$picpng" A 3 "$work/warped.png" >/dev/null
+
+# The whole issue in one window.
+start ZIB_LINGER_MS=600000
+wait_for "the opening picture" "$work/opening.png"
+key space
+ref "$work/menu.png"
+wait_for "the menu" "$work/menu.png"
+
+# Ctrl+F5: the raster as it is, a new file each time.
+key ctrl+F5
+for _ in $(seq 100); do [ -s "$ZIB_SHOTS/zib-0001.png" ] && break; sleep 0.1; done
+"$tools/window_check" same "$ZIB_SHOTS/zib-0001.png" "$work/menu.png" || fail "the screenshot is not the raster"
+cp "$ZIB_SHOTS/zib-0001.png" "$work/first-shot.png"
+key ctrl+F5
+for _ in $(seq 100); do [ -s "$ZIB_SHOTS/zib-0002.png" ] && break; sleep 0.1; done
+[ -s "$ZIB_SHOTS/zib-0002.png" ] || fail "the second screenshot"
+cmp -s "$ZIB_SHOTS/zib-0001.png" "$work/first-shot.png" || fail "the first screenshot was written over"
+
+# Keys: an item down, open it, scroll the article.
+events=(key:down key:enter key:down key:down key:down key:pgdn)
+key Down
+key Return
+key Down Down Down Next
+ref "$work/article.png" "${events[@]}"
+wait_for "the article scrolled" "$work/article.png"
+
+# Back to the menu, and a click on "VGA Art" in the bar.
+key Escape
+events+=(key:escape)
+ref "$work/menu-back.png" "${events[@]}"
+wait_for "the menu after the article" "$work/menu-back.png"
+click 64 3
+events+=(mouse:64,3,0 mouse:64,3,1 mouse:64,3,0)
+ref "$work/vga-menu.png" "${events[@]}"
+wait_for "the VGA Art menu, opened by a click" "$work/vga-menu.png"
+
+# Its first picture, drawn by the viewer in the same window; a key brings the menu back.
+key Return
+wait_for "Warped Reality from the viewer" "$work/warped.png"
+key space
+events+=(key:enter)
+ref "$work/vga-menu-again.png" "${events[@]}"
+wait_for "the menu after the picture" "$work/vga-menu-again.png"
+
+# Quit: the closing picture until a key, the DOS screen wiped back in with the prompt under it.
+key Escape
+wait_for "the closing picture" "$work/closing.png"
+key space
+events+=(key:escape)
+ref --exit "$work/prompt-on.png" "$work/prompt-off.png" "${events[@]}"
+wait_for "the DOS prompt after the exit" "$work/prompt-on.png" "$work/prompt-off.png"
+# A key ends the wait: the window goes (before the key's release, which then finds no window).
+key space 2>/dev/null || true
+ended 0
+
+# Closed from outside at the menu: as a hang-up.
+start
+wait_for "the opening picture" "$work/opening.png"
+key space
+wait_for "the menu" "$work/menu.png"
+"$tools/wm_close" "$win"
+ended 129
+
+# Closed while the viewer draws the opening picture: both end.
+start
+wait_for "the opening picture" "$work/opening.png"
+viewer=$(children "$zib")
+[ -n "$viewer" ] || fail "no viewer running"
+"$tools/wm_close" "$win"
+ended 129
+for p in $viewer; do gone "$p" "the viewer after the window closed"; done
+
+# The parent killed while its child draws: the child goes with it.
+start
+wait_for "the opening picture" "$work/opening.png"
+viewer=$(children "$zib")
+[ -n "$viewer" ] || fail "no viewer running"
+kill -KILL "$zib"
+for p in $viewer; do gone "$p" "the viewer after its parent was killed"; done
+wait "$zib" 2>/dev/null || true
+
+# No display to open: one line on standard error, status 1.
+status=0
+DISPLAY=:999999 ZIB_HOST=window timeout 20 ./ZIBMAIN >"$work/out" 2>"$work/err" </dev/null || status=$?
+[ "$status" = 1 ] || fail "without a display: status $status"
+[ "$(wc -l <"$work/err")" = 1 ] || fail "without a display: not one line: $(cat "$work/err")"
+echo "window e2e: all passed"
