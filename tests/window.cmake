@@ -21,6 +21,6 @@ if(TARGET zibreader AND TARGET ZIBMAIN AND TARGET picpng AND X11_FOUND AND ZIB_X
   target_link_libraries(wm_close PRIVATE PkgConfig::X11)
   add_test(NAME window_e2e
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/window_e2e.sh ${ZIB_ISSUE_DIR}
-            $<TARGET_FILE_DIR:window_check> $<TARGET_FILE:picpng>)
+            $<TARGET_FILE_DIR:window_check> $<TARGET_FILE:picpng> ${PROJECT_BINARY_DIR})
   set_tests_properties(window_e2e PROPERTIES LABELS window TIMEOUT 600)
 endif()

@@ -4,11 +4,12 @@
 # menu, a key, a click and a scrolled article against the raster of the headless host in the
 # same state, a screenshot key, a picture the viewer draws in the same window, the exit with
 # DOS's prompt, the window closed from outside (also while a child runs), the parent killed
-# while its child runs, and a display that cannot be opened.
+# while its child runs, a display that cannot be opened, and the issue as installed: its desktop
+# entry and icon, and `zib --window` from another folder.
 #
-#   window_e2e.sh ISSUE-DIR TOOLS-DIR PICPNG
+#   window_e2e.sh ISSUE-DIR TOOLS-DIR PICPNG BUILD-DIR
 set -euo pipefail
-issue=$1 tools=$2 picpng=$3
+issue=$1 tools=$2 picpng=$3 build=$4
 work=$(mktemp -d /tmp/zib-window-e2e-XXXXXX)
 pids=()
 cleanup() {
@@ -36,9 +37,11 @@ export ZIB_SHOTS=$work/shots
 mkdir -p "$ZIB_SHOTS"
 
 # start [ENV...]: the reader in a window; sets zib (its pid) and win (the window).
-start() {
+start() { launch env ZIB_HOST=window "$@" ./ZIBMAIN; }
+# launch COMMAND...: as start, any command that opens the window.
+launch() {
   xdotool mousemove 0 0  # outside the window, which opens centred: no motion until we move
-  env ZIB_HOST=window "$@" ./ZIBMAIN >"$work/out" 2>"$work/err" &
+  "$@" >"$work/out" 2>"$work/err" &
   zib=$!
   pids+=("$zib")
   win=""
@@ -174,4 +177,24 @@ status=0
 DISPLAY=:999999 ZIB_HOST=window timeout 20 ./ZIBMAIN >"$work/out" 2>"$work/err" </dev/null || status=$?
 [ "$status" = 1 ] || fail "without a display: status $status"
 [ "$(wc -l <"$work/err")" = 1 ] || fail "without a display: not one line: $(cat "$work/err")"
+
+# Installed: the desktop entry starts the launcher in a window; the icon is the opening picture's.
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install: $(cat "$work/install.log")"
+entry=$prefix/share/applications/zib.desktop
+grep -qx "Exec=\"$prefix/bin/zib\" --window" "$entry" || fail "desktop entry: $(grep Exec "$entry")"
+grep -qx 'Icon=zib' "$entry" && grep -qx 'Terminal=false' "$entry" || fail "desktop entry: $(cat "$entry")"
+icon=$prefix/share/icons/hicolor/128x128/apps/zib.png
+[ "$(identify -format '%wx%h' "$icon")" = 128x128 ] || fail "icon: $(identify "$icon" 2>&1)"
+mkdir -p "$work/elsewhere"
+cd "$work/elsewhere"
+launch env -u ZIB_SHOTS "$prefix/bin/zib" --window
+wait_for "the opening picture, installed" "$work/opening.png"
+key space
+wait_for "the menu, installed" "$work/menu.png"
+key ctrl+F5
+for _ in $(seq 100); do [ -s "$work/elsewhere/zib-0001.png" ] && break; sleep 0.1; done
+[ -s "$work/elsewhere/zib-0001.png" ] || fail "no screenshot where zib was started"
+"$tools/wm_close" "$win"
+ended 129
 echo "window e2e: all passed"
