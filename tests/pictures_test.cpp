@@ -18,7 +18,7 @@ namespace {
 
 // A PNG in memory: width x height of `channels` bytes a pixel (1 indexed or grey, 3 RGB, 4
 // RGBA), filled by `pixel`, with an optional palette and tRNS alpha for indexed pictures.
-struct PngSpec {
+struct PngFixture {
   int width = 320, height = 200;
   int type = PNG_COLOR_TYPE_PALETTE;
   std::vector<png_color> palette;
@@ -30,7 +30,7 @@ void append(png_structp png, png_bytep data, size_t size) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), size);
 }
 
-std::string make_png(const PngSpec& spec) {
+std::string make_png(const PngFixture& f) {
   std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -41,19 +41,19 @@ std::string make_png(const PngSpec& spec) {
   }
   png_set_write_fn(png, &bytes, append, nullptr);
   png_set_check_for_invalid_index(png, 0);  // fixtures may point past their palette
-  png_set_IHDR(png, info, spec.width, spec.height, 8, spec.type, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, f.width, f.height, 8, f.type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty())
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-  if (!spec.alpha.empty())
-    png_set_tRNS(png, info, spec.alpha.data(), static_cast<int>(spec.alpha.size()), nullptr);
+  if (!f.palette.empty())
+    png_set_PLTE(png, info, f.palette.data(), static_cast<int>(f.palette.size()));
+  if (!f.alpha.empty())
+    png_set_tRNS(png, info, f.alpha.data(), static_cast<int>(f.alpha.size()), nullptr);
   png_write_info(png, info);
-  const int channels = spec.type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                       : spec.type == PNG_COLOR_TYPE_RGB     ? 3
-                                                             : 1;
-  std::vector<png_byte> row(static_cast<size_t>(spec.width) * channels);
-  for (int y = 0; y < spec.height; y++) {
-    for (int x = 0; x < spec.width; x++) spec.pixel(x, y, &row[static_cast<size_t>(x) * channels]);
+  const int channels = f.type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                       : f.type == PNG_COLOR_TYPE_RGB     ? 3
+                                                          : 1;
+  std::vector<png_byte> row(static_cast<size_t>(f.width) * channels);
+  for (int y = 0; y < f.height; y++) {
+    for (int x = 0; x < f.width; x++) f.pixel(x, y, &row[static_cast<size_t>(x) * channels]);
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
@@ -62,8 +62,8 @@ std::string make_png(const PngSpec& spec) {
 }
 
 // Four colours in quarters; entry 1 needs rounding to 6 bits.
-PngSpec quarters(int scale = 1) {
-  PngSpec s;
+PngFixture quarters(int scale = 1) {
+  PngFixture s;
   s.width = 320 * scale;
   s.height = 200 * scale;
   s.palette = {{0, 0, 0}, {255, 130, 2}, {10, 200, 30}, {64, 64, 255}};
@@ -73,8 +73,8 @@ PngSpec quarters(int scale = 1) {
   return s;
 }
 
-PngSpec rgb(std::function<void(int, int, png_byte*)> pixel, int type = PNG_COLOR_TYPE_RGB) {
-  PngSpec s;
+PngFixture rgb(std::function<void(int, int, png_byte*)> pixel, int type = PNG_COLOR_TYPE_RGB) {
+  PngFixture s;
   s.type = type;
   s.pixel = std::move(pixel);
   return s;
@@ -130,7 +130,7 @@ TEST(PicturePng, TrueColourIsReducedWithOrWithoutDithering) {
   EXPECT_NE(dithered.pixels, flat.pixels);
 
   // Grey and opaque RGBA are true colour too; 640x400 is averaged 2x2.
-  PngSpec checker =
+  PngFixture checker =
       rgb([](int x, int y, png_byte* o) { o[0] = (x + y) % 2 ? 255 : 0; }, PNG_COLOR_TYPE_GRAY);
   checker.width = 640;
   checker.height = 400;
@@ -147,7 +147,7 @@ TEST(PicturePng, TrueColourIsReducedWithOrWithoutDithering) {
 
 TEST(PicturePng, CollidingEntriesWarn) {
   // 256 greys: on 6 bits they fall together four by four.
-  PngSpec greys;
+  PngFixture greys;
   for (int i = 0; i < 256; i++)
     greys.palette.push_back(
         {static_cast<png_byte>(i), static_cast<png_byte>(i), static_cast<png_byte>(i)});
@@ -163,20 +163,20 @@ TEST(PicturePng, CollidingEntriesWarn) {
   EXPECT_EQ(p.picture.index(5, 0), 5);  // the pixels stay as drawn all the same
 
   // Entries that collide but are never used say nothing.
-  PngSpec unused = quarters();
+  PngFixture unused = quarters();
   unused.palette.push_back({255, 131, 2});
   EXPECT_TRUE(decode_png(make_png(unused), "u.png").notes.empty());
 }
 
 TEST(PicturePng, RefusedWithFileAndPixel) {
-  PngSpec wide = quarters();
+  PngFixture wide = quarters();
   wide.width = 321;
-  PngSpec big = quarters();
+  PngFixture big = quarters();
   big.width = 640;
   big.height = 480;
-  PngSpec keyed = quarters();
+  PngFixture keyed = quarters();
   keyed.alpha = {255, 255, 255, 0};  // entry 3 is transparent: the bottom right quarter
-  PngSpec outside = quarters();
+  PngFixture outside = quarters();
   outside.palette.resize(2);
   const std::string good = make_png(quarters());
   struct Case {
