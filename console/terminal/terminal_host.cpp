@@ -196,12 +196,45 @@ void catch_stop(int signal_number) {
   sigaction(signal_number, &action, nullptr);
 }
 
+// True once process pid is stopped or gone, waiting up to timeout_ms for it (its state is the
+// letter after the name in /proc/<pid>/stat; open, read and nanosleep are safe in a handler).
+bool wait_stopped(pid_t pid, int timeout_ms) {
+  char path[48] = "/proc/";
+  size_t length = std::strlen(path);
+  char digits[16];
+  int count = 0;
+  for (long n = pid; n > 0 && count < 15; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+  while (count > 0) path[length++] = digits[--count];
+  std::memcpy(path + length, "/stat", 6);
+  for (int waited = 0;; waited += 10) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char stat[512];
+    const ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (n <= 0) return true;
+    stat[n] = 0;
+    const char* end = std::strrchr(stat, ')');
+    if (!end || end[1] != ' ' || std::strchr("TtZX", end[2])) return true;
+    if (waited >= timeout_ms) return false;
+    const timespec pause{0, 10000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // Stopped from outside (SIGTSTP, SIGTTIN, SIGTTOU; Ctrl+Z itself is a key): the terminal back
-// while stopped, unless a child program has it (the child gives it back itself). Taking it
-// again is on_continue's work; should the stop not happen (an orphaned process group is not
-// stopped), it is taken again here.
+// while stopped. A child program that has the terminal gives it back itself: we stop only once
+// it has (the shell takes the terminal as soon as we, its job, stop, and the child could no
+// longer give it back), and pass the signal on to it should it not stop of its own (the signal
+// was sent to us alone). Taking the terminal again is on_continue's work; should the stop not
+// happen (an orphaned process group is not stopped), it is taken again here.
 void on_stop(int signal_number) {
   const int saved_errno = errno;
+  const pid_t child = g_child_running ? static_cast<pid_t>(running_child()) : 0;
+  if (child > 0 && !wait_stopped(child, 1000)) {
+    kill(child, signal_number);
+    wait_stopped(child, 1000);
+  }
   const bool had_terminal = g_restore.active && !g_child_running && in_foreground();
   if (had_terminal) give_back(g_restore.stop, g_restore.stop_length);
   signal(signal_number, SIG_DFL);
@@ -216,9 +249,12 @@ void on_stop(int signal_number) {
 }
 
 // Continued, whatever stopped us (SIGSTOP cannot be caught, and the shell has since put the
-// terminal in its own cooked mode): the terminal taken again, unless a child program has it.
+// terminal in its own cooked mode): the terminal taken again, unless a child program has it;
+// the child is continued too (it was stopped with us, or by us).
 void on_continue(int) {
   const int saved_errno = errno;
+  const pid_t child = g_child_running ? static_cast<pid_t>(running_child()) : 0;
+  if (child > 0) kill(child, SIGCONT);
   if (g_restore.owned && !g_child_running && in_foreground()) take_back();
   errno = saved_errno;
 }

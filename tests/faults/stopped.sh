@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Stopped from outside by SIGTSTP, SIGTTIN, SIGTTOU or SIGSTOP (sent to the job's process
-# group, as the terminal and job control send them) at the menu and while a picture shows,
-# then continued with the shell's `fg`: while stopped the shell has its own screen back
-# (except after SIGSTOP, which cannot be caught); after `fg` the program has the terminal
-# again in its own modes, a picture is shown again without a key, and keys work (the shell has
-# put the terminal in its cooked, echoing mode meanwhile). An interactive bash runs the reader.
+# group, as the terminal and job control send them, or to the reader alone as a `kill` sends
+# it) at the menu and while a picture shows, then continued with the shell's `fg`: while
+# stopped the shell has its own screen back (except after SIGSTOP, which cannot be caught);
+# after `fg` the program has the terminal again in its own modes, a picture is shown again
+# without a key, and keys work (the shell has put the terminal in its cooked, echoing mode
+# meanwhile). An interactive bash runs the reader.
 . "$(dirname "$0")/lib.sh" "$1"
 
 # Starts an interactive shell in the issue folder and the reader from it; the terminal's
@@ -51,18 +52,19 @@ picture_shown() {
   [ "$(ft_screen | grep -c '[▀▄█▌▐▗▖▝▘▂▃▅▆]')" -ge 22 ] && ! ft_row 3 | grep -qE "$FT_BAR"
 }
 
-# signal  where
+# signal  where     sent to
 table='
-TSTP      menu
-TTIN      menu
-TTOU      menu
-STOP      menu
-TSTP      picture
-TTOU      picture
-TTIN      picture
-STOP      picture
+TSTP      menu      group
+TTIN      menu      group
+TTOU      menu      group
+STOP      menu      group
+TSTP      picture   group
+TTOU      picture   group
+TTIN      picture   group
+STOP      picture   group
+TSTP      picture   reader
 '
-while read -r sig place; do
+while read -r sig place to; do
   [ -n "$sig" ] || continue
   start_in_shell
   viewer=
@@ -74,7 +76,11 @@ while read -r sig place; do
     until picture_shown; do [ $SECONDS -lt $end ] || ft_fail "no picture"; sleep 0.05; done
   fi
   modes=$(ft_flags)
-  kill -s "$sig" -- "-$(ps -o pgid= "$FT_READER" | tr -d ' ')"
+  if [ "$to" = group ]; then
+    kill -s "$sig" -- "-$(ps -o pgid= "$FT_READER" | tr -d ' ')"
+  else
+    kill -s "$sig" "$FT_READER"
+  fi
   wait_state "$FT_READER" T
   [ -z "$viewer" ] || wait_state "$viewer" T
   ft_wait_screen 'Stopped'
@@ -119,5 +125,5 @@ while read -r sig place; do
   ft_wait_screen '^zibshell\$$'
   ft_keys "echo \$? > '$FT_DIR/status.tmp'; stty -g > '$FT_DIR/stty.after'; mv '$FT_DIR/status.tmp' '$FT_DIR/status'; clear" Enter
   ft_expect_restored 0
-  ft_log "SIG$sig ($place): given back while stopped, taken again after fg"
+  ft_log "SIG$sig ($place, to the $to): given back while stopped, taken again after fg"
 done <<< "$table"
