@@ -24,3 +24,7 @@ zib_test(terminal_e2e_test e2e/terminal_e2e_test.cpp LABELS e2e)
 add_dependencies(terminal_e2e_test terminal_e2e_probe)
 target_compile_definitions(terminal_e2e_test PRIVATE
   ZIB_PROBE_DIR="$<TARGET_FILE_DIR:terminal_e2e_probe>")
+
+zib_test(terminal_color_mode_test terminal_color_mode_test.cpp ${terminal_dir}/color_mode.cpp
+  LIBS PkgConfig::NCURSESW)
+target_include_directories(terminal_color_mode_test PRIVATE ${PROJECT_SOURCE_DIR}/console)

@@ -169,6 +169,21 @@ size_t InputDecoder::decode_one(std::string_view s, std::vector<InputEvent>& out
       }
       return 3;
     }
+    if (n == ']') {  // OSC: a terminal's answer to a query (a colour), late or unasked: dropped
+      constexpr size_t kMaxAnswer = 256;
+      if (s.size() < 3) return 0;
+      if (s[2] >= '0' && s[2] <= '9') {
+        for (size_t i = 3; i < s.size() && i < kMaxAnswer; ++i) {
+          if (s[i] == '\a') return i + 1;
+          if (s[i] == kEsc) {
+            if (i + 1 >= s.size()) return 0;
+            return s[i + 1] == '\\' ? i + 2 : i;  // ST, or a string cut off by a new sequence
+          }
+        }
+        if (s.size() < kMaxAnswer) return 0;  // still arriving
+        return 2;                             // too long for an answer: the rest as typed
+      }
+    }
     if ((n >= 'a' && n <= 'z') || (n >= 'A' && n <= 'Z')) {  // Alt+letter
       key(out, extended(ascii_scan_code(n)));
       return 2;

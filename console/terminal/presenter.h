@@ -28,12 +28,7 @@ enum class ColorMode {
   truecolor,   // exact VGA RGB
 };
 
-// The colour mode the terminal supports, from COLORTERM, then the terminfo entry of TERM.
-ColorMode detect_color_mode();
-
-// Whether the terminal erases in the current background colour (BCE): the terminfo entry of
-// TERM says so, and tmux does it whatever its TERM's entry says.
-bool detect_bce();
+// How the host finds the mode and whether the terminal erases in colour: color_mode.h.
 
 // The xterm-256 index and the RGB value (0xRRGGBB) of VGA colour 0-15.
 int vga_xterm_index(int vga);

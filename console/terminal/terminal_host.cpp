@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "color_mode.h"
 #include "cp437.h"
 #include "dos_screen.h"
 #include "input_decoder.h"
@@ -324,7 +325,7 @@ class TerminalHost final : public Host {
   void take_terminal();   // raw mode, mouse on, cursor hidden
   void read_size();
   bool check_resize();    // true when the size changed
-  void read_dos_screen(std::string& typeahead);
+  void read_dos_screen(std::string& typeahead, bool& palette_answered);
   void deliver(const std::vector<InputEvent>& events);
 
   Machine* machine_ = nullptr;
@@ -428,8 +429,9 @@ void TerminalHost::take_terminal() {
   copy_sequence(take, g_restore.take, sizeof g_restore.take, g_restore.take_length);
 }
 
-// The DOS screen: inside tmux the pane as it is; elsewhere only the cursor row is known.
-void TerminalHost::read_dos_screen(std::string& typeahead) {
+// The DOS screen: inside tmux the pane as it is; elsewhere only the cursor row is known. The
+// palette query goes out with the cursor position request, so its answer costs no wait.
+void TerminalHost::read_dos_screen(std::string& typeahead, bool& palette_answered) {
   Video& video = machine_->video;
   video.text.fill(0x0720);
   video.cursor_x = 1;
@@ -453,7 +455,7 @@ void TerminalHost::read_dos_screen(std::string& typeahead) {
 
   // Ask for the cursor position (DSR 6); an answer is ESC [ row ; column R. Keys typed
   // meanwhile are kept for the program.
-  write_all("\x1b[6n");
+  write_all(std::string(kPaletteQuery) + "\x1b[6n");
   const int64_t give_up = now_us() + 300000;
   std::string reply;
   while (now_us() < give_up) {
@@ -463,6 +465,7 @@ void TerminalHost::read_dos_screen(std::string& typeahead) {
     const ssize_t n = read(in_fd_, buffer, sizeof buffer);
     if (n <= 0) break;
     reply.append(buffer, static_cast<size_t>(n));
+    palette_answered = take_palette_answer(reply) || palette_answered;
     const size_t start = reply.find("\x1b[");
     const size_t end = start == std::string::npos ? start : reply.find('R', start);
     if (end != std::string::npos) {
@@ -492,8 +495,8 @@ void TerminalHost::attach(Machine& machine) {
   out_fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   tcgetattr(in_fd_, &original_);
 
-  colors_ = detect_color_mode();
-  text_ = TextPresenter(colors_, detect_bce());
+  // The colours are settled once the terminal had its chance to answer (read_dos_screen); the
+  // pictures' mode is known now, and the restore sequence needs it.
   pictures_ = std::make_unique<PicturePresenter>(detect_picture_mode(), colors_);
 
   // What every way out sends: mouse off, whole-screen scrolling, attributes reset, pictures
@@ -543,7 +546,11 @@ void TerminalHost::attach(Machine& machine) {
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
   tcsetattr(in_fd_, TCSADRAIN, &quiet);
-  read_dos_screen(typeahead);
+  bool palette_answered = false;
+  read_dos_screen(typeahead, palette_answered);
+  colors_ = detect_color_mode(palette_answered);
+  text_ = TextPresenter(colors_, detect_bce());
+  pictures_ = std::make_unique<PicturePresenter>(pictures_->mode(), colors_);
 
   g_restore.active = 1;
   g_restore.owned = 1;
@@ -728,7 +735,8 @@ int TerminalHost::run_child(const std::string& path, const std::vector<std::stri
                                   std::to_string(mouse.y / 8 + 1) + "," +
                                   std::to_string(mouse.buttons);
   const int status =
-      start_and_wait(path, argv, {std::string(kHostedVariable) + "=" + parent_mark(), mouse_state});
+      start_and_wait(path, argv, {std::string(kHostedVariable) + "=" + parent_mark(), mouse_state,
+                                  std::string(kColorsVariable) + "=" + color_mode_name(colors_)});
   g_child_running = 0;
   // Take back: the modes a child may have changed reset, the title it may have set taken back
   // (popped, and pushed again for the next), raw mode, mouse on, and whatever the child left
