@@ -165,6 +165,18 @@ TEST(ZibpackBuild, ErrorsNameTheRecordAndWhatIsWrong) {
   }
 }
 
+// Beyond ASCII an article takes the code page 437 glyphs, one byte and one column each: a
+// heading underlined across the whole line fits, and an accent reaches the title.
+TEST(ZibpackBuild, ArticlesTakeCodePage437Glyphs) {
+  std::string underline;
+  for (int i = 0; i < 72; ++i) underline += "\u2550";
+  std::vector<std::string> errors;
+  Article a = parse_article("Title: Caf\u00e9\nAuthor: A\n\nHEADING\n" + underline + "\n", "x", errors);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(a.title, "Caf\x82");
+  EXPECT_EQ(a.text, "HEADING\n" + std::string(72, '\xCD') + "\n");
+}
+
 TEST(ZibpackBuild, SourceErrorsGiveFileLineAndColumn) {
   struct Case {
     const char* name;
@@ -177,6 +189,12 @@ TEST(ZibpackBuild, SourceErrorsGiveFileLineAndColumn) {
       {"title over 20", "Title: 123456789012345678901\nAuthor: A\n\nx\n", "the Title has 21"},
       {"line over 72", "Title: T\nAuthor: A\n\n" + std::string(73, 'w') + "\n", "line 4 has 73"},
       {"no empty line", "Title: T\nAuthor: A\nx\n", "line 3 must be empty"},
+      {"not in code page 437", "Title: T\nAuthor: A\n\n\u2550a\u20ac\n",
+       "x: line 4, column 3: U+20AC is not in code page 437"},
+      {"the middle dot", "Title: T\nAuthor: A\n\na\u00b7\n",
+       "x: line 4, column 2: the middle dot (0xFA)"},
+      {"a glyph of a control byte", "Title: T\nAuthor: A\n\n\u266a\n", "x: line 4, column 1"},
+      {"broken UTF-8", "Title: T\nAuthor: A\n\n\xC3(\n", "x: line 4, column 1: not UTF-8"},
   };
   for (const Case& c : articles) {
     SCOPED_TRACE(c.name);

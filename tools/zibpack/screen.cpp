@@ -28,6 +28,24 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+std::string where(int line) {
+  return "line " + std::to_string(line);
+}
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
 // UTF-8 to code points. Hand-written: the sources are small and we want the position of a
 // bad sequence in the message, which the C library's converters do not give. -1 marks a byte
 // that is not valid UTF-8.
@@ -53,24 +71,6 @@ std::vector<int32_t> decode_utf8(const std::string& text) {
   }
   return points;
 }
-
-std::string where(int line) {
-  return "line " + std::to_string(line);
-}
-
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
 
 bool cell_blank(uint16_t cell) {
   return blank_character(cell & 0xFF) && ((cell >> 8) & 0x70) == 0;

@@ -36,6 +36,9 @@ bool cell_blank(uint16_t cell);
 // attribute.
 bool cells_look_alike(uint16_t a, uint16_t b);
 
+// UTF-8 to code points; -1 marks a byte that is not valid UTF-8.
+std::vector<int32_t> decode_utf8(const std::string& text);
+
 // The grid a screen source describes; problems (with line numbers) go to errors.
 std::optional<Grid> parse_screen_source(const std::string& source,
                                         std::vector<std::string>& errors);

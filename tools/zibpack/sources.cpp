@@ -8,6 +8,7 @@
 
 #include "ansi_file.h"
 #include "screen.h"
+#include "terminal/cp437.h"
 
 namespace zibpack {
 
@@ -45,7 +46,7 @@ Article parse_article(const std::string& text, const std::string& label,
                       std::vector<std::string>& errors) {
   Article article;
   const size_t before = errors.size();
-  // Bytes first: everything else assumes plain ASCII lines.
+  // Bytes first: the end bytes, tabs and carriage returns, which no UTF-8 text needs.
   int line = 1, column = 1;
   for (char ch : text) {
     auto b = static_cast<uint8_t>(ch);
@@ -61,9 +62,41 @@ Article parse_article(const std::string& text, const std::string& label,
       errors.push_back(label + ": " + at(line, column) + ": a tab; use spaces");
     else if (b == '\r')
       errors.push_back(label + ": " + at(line, column) + ": a carriage return; use LF line ends");
-    else if (b < 32 || b > 126)
-      errors.push_back(label + ": " + at(line, column) + ": byte " + hex(b) +
-                       "; articles are plain ASCII");
+    if ((b & 0xC0) != 0x80) ++column;
+  }
+  if (errors.size() != before) return article;
+
+  // Then the characters: ASCII, and above it the code page 437 glyphs the viewer shows (line
+  // characters to underline a heading, accented letters), each stored as its one byte. The
+  // glyphs of bytes below 0x20 are left out: the reader would read 0x0A and 0x0D as line ends.
+  std::string bytes;
+  line = 1;
+  column = 1;
+  for (int32_t u : decode_utf8(text)) {
+    if (u == '\n') {
+      bytes += '\n';
+      ++line;
+      column = 1;
+      continue;
+    }
+    const std::string place = label + ": " + at(line, column) + ": ";
+    const int b = u < 0x80 ? u : zib::terminal::unicode_to_cp437(static_cast<char32_t>(u));
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
+    if (u < 0)
+      errors.push_back(place + "not UTF-8");
+    else if (u < 32 || u == 127)
+      errors.push_back(place + "control character " + std::to_string(u) +
+                       "; articles hold text");
+    else if (u < 0x80)
+      bytes += static_cast<char>(u);
+    else if (b < 0x80)
+      errors.push_back(place + code + " is not in code page 437 (above 0x7F)");
+    else if (b == 0xFA || b == 0xFF)
+      errors.push_back(place + (b == 0xFA ? "the middle dot (0xFA)" : "the no-break space (0xFF)") +
+                       " ends a record and cannot stand inside one");
+    else
+      bytes += static_cast<char>(b);
     ++column;
   }
   if (errors.size() != before) return article;
@@ -71,7 +104,7 @@ Article parse_article(const std::string& text, const std::string& label,
   std::vector<std::string> lines;
   {
     std::string current;
-    for (char ch : text) {
+    for (char ch : bytes) {
       if (ch == '\n') {
         lines.push_back(current);
         current.clear();

@@ -4,7 +4,8 @@
 // relative to the manifest's folder; '#' starts a comment line; "picture ..." lines are the
 // pictures' (content/pictures/picture.h) and left alone here. Article file: "Title: ..." and
 // "Author: ..." (at most 20 characters each), an empty line, then the text (lines of at most 72
-// characters); plain ASCII, bytes 32-126 and LF. Screen file: a readable source (.scr, see
+// characters); UTF-8 with LF line ends: ASCII, and the code page 437 glyphs above 0x7F (one
+// byte each in the data file) but the record's end bytes 0xFA and 0xFF. Screen file: a readable source (.scr, see
 // screen.h) or raw ANSI bytes in code page 437 (.ans) as ANSI editors save them, up to a
 // Ctrl-Z (0x1A), SAUCE record and comments left out (ansi_file.h).
 #pragma once
