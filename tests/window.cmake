@@ -8,7 +8,6 @@ zib_test(window_relay_test window_relay_test.cpp LIBS zibconsole)
 target_include_directories(window_relay_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
 
 # End to end: the issue in a window under Xvfb with xdotool (label window).
-pkg_check_modules(X11 IMPORTED_TARGET x11)
 find_program(ZIB_XVFB Xvfb)
 find_program(ZIB_XDOTOOL xdotool)
 find_program(ZIB_IMPORT import)

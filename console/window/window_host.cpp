@@ -12,7 +12,10 @@
 // answering and sends it the input until it ends. Closing the window ends the program (and a
 // child first) as a hang-up does: status 129.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -211,6 +214,13 @@ class WindowHost final : public Host {
   int child_status_ = -1;
   bool child_done_ = false;
   std::string out_;
+
+  // Waiting on the display connection itself (X11): a wake-up with nothing to do then costs a
+  // poll and no event pump. wake_fd_ is written by the child's threads after they push events.
+  int display_fd_ = -1;
+  int wake_fd_ = -1;
+  bool pump_needed_ = true;  // events may sit in the client library's queue (after a draw)
+  void wake_window();        // from the threads: an event was pushed
 };
 
 void WindowHost::attach(Machine& machine) {
@@ -243,6 +253,11 @@ void WindowHost::attach(Machine& machine) {
   SDL_SetWindowMinimumSize(window_, 160, 120);
   SDL_StopTextInput();  // keys only: no input method in the way
   SDL_ShowCursor(mouse_ ? SDL_DISABLE : SDL_ENABLE);  // the driver's cell is the pointer
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+    display_fd_ = XConnectionNumber(info.info.x11.display);
+  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   event_relay_ = SDL_RegisterEvents(2);
   event_child_done_ = event_relay_ + 1;
   attached_ = true;
@@ -259,7 +274,14 @@ void WindowHost::attach(Machine& machine) {
   refresh_surface();
 }
 
+void WindowHost::wake_window() {
+  const uint64_t one = 1;
+  if (wake_fd_ >= 0) [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+}
+
 void WindowHost::close_window() {
+  if (wake_fd_ >= 0) close(wake_fd_);
+  wake_fd_ = display_fd_ = -1;
   if (!window_) return;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
@@ -384,6 +406,7 @@ void WindowHost::blit(int row_from, int row_to) {
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   const SDL_Rect rect{place_.x, place_.y + row_from, place_.width, row_to - row_from};
   SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  pump_needed_ = true;  // the update waited for the server, which may have sent events
 }
 
 void WindowHost::refresh_surface() {
@@ -577,11 +600,34 @@ bool WindowHost::wait_events(int64_t deadline_us) {
     }
     int64_t wake = deadline_us;
     if (blink_next_us_ >= 0) wake = std::min(wake, blink_next_us_);
-    const int timeout_ms = static_cast<int>(std::clamp<int64_t>((wake - now + 999) / 1000, 0, INT_MAX));
-    if (SDL_WaitEventTimeout(&event, timeout_ms)) {
-      handle(event, input);
-      while (SDL_PollEvent(&event)) handle(event, input);
-      if (input || child_done_) return input;
+    if (display_fd_ >= 0) {
+      // Events first: one pump of the display, then whatever it queued.
+      if (pump_needed_) {
+        pump_needed_ = false;
+        SDL_PumpEvents();
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+          handle(event, input);
+        if (input || child_done_) return input;
+        continue;  // handling may have drawn: look again before sleeping
+      }
+      const int64_t wait = std::max<int64_t>(wake - now_us(), 0);
+      const timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+      pollfd fds[2] = {{display_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      const int ready = ppoll(fds, wake_fd_ >= 0 ? 2 : 1, &timeout, nullptr);
+      if (ready > 0) {
+        uint64_t count = 0;
+        if (fds[1].revents & POLLIN) [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
+        pump_needed_ = true;
+        continue;
+      }
+    } else {
+      const int timeout_ms =
+          static_cast<int>(std::clamp<int64_t>((wake - now + 999) / 1000, 0, INT_MAX));
+      if (SDL_WaitEventTimeout(&event, timeout_ms)) {
+        handle(event, input);
+        while (SDL_PollEvent(&event)) handle(event, input);
+        if (input || child_done_) return input;
+      }
     }
     if (now_us() >= deadline_us) return input;
   }
@@ -651,6 +697,7 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
         SDL_Event e{};
         e.type = event_relay_;
         SDL_PushEvent(&e);
+        wake_window();
       }
       if (result == RelayReader::Result::refused) break;
     }
@@ -664,6 +711,7 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
     e.type = event_child_done_;
     e.user.code = status;
     SDL_PushEvent(&e);
+    wake_window();
   });
 
   while (!child_done_) wait_events(now_us() + 1000000);
