@@ -117,7 +117,8 @@ void bench_drawing() {
   m.video.mode = 3;
   m.video.cursor_visible = false;
   m.crt.cursor_type = 0;
-  for (size_t i = 0; i < m.video.text.size(); ++i) m.video.text[i] = static_cast<uint16_t>(0x1700 | ('A' + i % 26));
+  for (size_t i = 0; i < m.video.text.size(); ++i)
+    m.video.text[i] = static_cast<uint16_t>(0x1700 | ('A' + i % 26));
   m.present();
   const Figure cell = measure(2000, [&](int i) {
     m.video.text[40 * 12 + 40] = static_cast<uint16_t>(0x1E00 | ('a' + i % 26));
@@ -125,7 +126,8 @@ void bench_drawing() {
   });
   const Figure screen = measure(500, [&](int i) {
     for (size_t c = 0; c < m.video.text.size(); ++c)
-      m.video.text[c] = static_cast<uint16_t>((0x10 + i % 7 * 0x10 + 0x0F) << 8 | ('A' + (c + i) % 26));
+      m.video.text[c] =
+          static_cast<uint16_t>((0x10 + i % 7 * 0x10 + 0x0F) << 8 | ('A' + (c + i) % 26));
     m.present();
   });
   m.video.mode = 0x13;
@@ -136,9 +138,12 @@ void bench_drawing() {
     m.present();
   });
   zib::install_machine(nullptr);  // standard output is ours again
-  std::printf("changed cell to pixels on the screen    %8.1f us median  %8.1f us 99th\n", cell.median_us, cell.slowest_us);
-  std::printf("whole text screen to the screen         %8.1f us median  %8.1f us 99th\n", screen.median_us, screen.slowest_us);
-  std::printf("whole mode 13h frame to the screen      %8.1f us median  %8.1f us 99th\n", frame.median_us, frame.slowest_us);
+  std::printf("changed cell to pixels on the screen    %8.1f us median  %8.1f us 99th\n",
+              cell.median_us, cell.slowest_us);
+  std::printf("whole text screen to the screen         %8.1f us median  %8.1f us 99th\n",
+              screen.median_us, screen.slowest_us);
+  std::printf("whole mode 13h frame to the screen      %8.1f us median  %8.1f us 99th\n",
+              frame.median_us, frame.slowest_us);
 }
 
 // The child relay: one frame from the child's present to the parent's decoded copy.
@@ -150,7 +155,8 @@ void bench_relay() {
   zib::Video text, graphics;
   for (size_t i = 0; i < text.text.size(); ++i) text.text[i] = static_cast<uint16_t>(i * 31);
   graphics.mode = 0x13;
-  for (size_t i = 0; i < graphics.frame.size(); ++i) graphics.frame[i] = static_cast<uint8_t>(i * 7);
+  for (size_t i = 0; i < graphics.frame.size(); ++i)
+    graphics.frame[i] = static_cast<uint8_t>(i * 7);
   zib::RasterExtras extras;
   auto one = [&](const zib::Video& video) {
     std::string out;
@@ -174,8 +180,10 @@ void bench_relay() {
   };
   const Figure t = measure(2000, [&](int) { one(text); });
   const Figure g = measure(1000, [&](int) { one(graphics); });
-  std::printf("child relay, text frame (4,019 bytes)   %8.1f us median  %8.1f us 99th\n", t.median_us, t.slowest_us);
-  std::printf("child relay, mode 13h frame (64,787 b)  %8.1f us median  %8.1f us 99th\n", g.median_us, g.slowest_us);
+  std::printf("child relay, text frame (4,019 bytes)   %8.1f us median  %8.1f us 99th\n",
+              t.median_us, t.slowest_us);
+  std::printf("child relay, mode 13h frame (64,787 b)  %8.1f us median  %8.1f us 99th\n",
+              g.median_us, g.slowest_us);
   close(fds[0]);
   close(fds[1]);
 }
@@ -194,7 +202,8 @@ bool bench_reader() {
     _exit(127);
   }
   auto key = [](const char* name) {
-    run_quiet(std::string("xdotool search --sync --onlyvisible --name '^ZIB$' key --window %1 ") + name);
+    run_quiet(std::string("xdotool search --sync --onlyvisible --name '^ZIB$' key --window %1 ") +
+              name);
   };
   std::this_thread::sleep_for(std::chrono::seconds(3));
   key("space");  // past the opening picture
@@ -226,9 +235,11 @@ bool bench_reader() {
     waitpid(reader, &status, 0);
   }
   const bool ok = percent <= 0.5;
-  std::printf("reader waiting at the menu, CPU        %8.2f %% of a core over %d s (goal <= 0.5 %%): %s\n",
-              percent, kSeconds, ok ? "met" : "MISSED");
-  std::printf("reader's peak memory in a window       %8ld kB (menu, an article, a picture)\n", peak_kb);
+  std::printf(
+      "reader waiting at the menu, CPU        %8.2f %% of a core over %d s (goal <= 0.5 %%): %s\n",
+      percent, kSeconds, ok ? "met" : "MISSED");
+  std::printf("reader's peak memory in a window       %8ld kB (menu, an article, a picture)\n",
+              peak_kb);
   return ok;
 }
 

@@ -21,7 +21,8 @@ namespace {
 
 bool same_terminal(int a, int b) {
   if (!isatty(a) || !isatty(b)) return false;
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 

@@ -46,14 +46,18 @@ std::vector<std::string> read_all(RelayReader::From from, std::string_view input
           if (video.video.mode != 3 && video.video.mode != 0x13) std::abort();
           zib::window::encode_video(video.video, video.extras, encoded);
           break;
-        case RelayType::key: zib::window::encode_key(m.key, encoded); break;
+        case RelayType::key:
+          zib::window::encode_key(m.key, encoded);
+          break;
         case RelayType::mouse:
           if (m.mouse.column < 1 || m.mouse.column > zib::kColumns || m.mouse.row < 1 ||
               m.mouse.row > zib::kRows || m.mouse.buttons > 7)
             std::abort();
           zib::window::encode_mouse(m.mouse, encoded);
           break;
-        case RelayType::quit: zib::window::encode_quit(encoded); break;
+        case RelayType::quit:
+          zib::window::encode_quit(encoded);
+          break;
       }
       if (m.type != RelayType::video && from != RelayReader::From::parent) std::abort();
       messages.push_back(encoded);

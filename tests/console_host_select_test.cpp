@@ -1,7 +1,7 @@
 // Choosing the host: the parent's channel, ZIB_HOST, one terminal, a display.
-#include "host_select.h"
-
 #include <gtest/gtest.h>
+
+#include "host_select.h"
 
 namespace zib {
 namespace {
@@ -18,7 +18,7 @@ TEST(HostSelect, Rules) {
       {false, "", false, false, HostKind::terminal},     // nothing: the terminal host says so
       {false, "window", true, false, HostKind::window},  // asked for: even without a display
       {false, "terminal", false, true, HostKind::terminal},
-      {false, "sdl", false, true, HostKind::window},     // an unknown name counts as none
+      {false, "sdl", false, true, HostKind::window},  // an unknown name counts as none
       {false, "Window", true, true, HostKind::terminal},
       {true, "terminal", true, false, HostKind::relay},  // a child of a window draws in it
   };

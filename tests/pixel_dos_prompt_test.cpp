@@ -1,16 +1,17 @@
 // The pixel hosts' DOS screen: the folder as a drive path, the prompt before and after.
-#include "pixel/dos_prompt.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "pixel/dos_prompt.h"
 
 namespace zib::pixel {
 namespace {
 
 std::string row_text(const DosPromptScreen& s, int row) {
   std::string text;
-  for (int x = 0; x < kColumns; ++x) text += static_cast<char>(s.cells[(row - 1) * kColumns + x] & 0xFF);
+  for (int x = 0; x < kColumns; ++x)
+    text += static_cast<char>(s.cells[(row - 1) * kColumns + x] & 0xFF);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -24,10 +25,10 @@ TEST(DosPrompt, DrivePaths) {
       {"/usr//share/./zib/", "C:\\USR\\SHARE\\ZIB"},
       {"/a/b/../c", "C:\\A\\C"},
       {"/home/ann/.local/share/zib", "C:\\HOME\\ANN\\LOCAL~1\\SHARE\\ZIB"},
-      {"/src/magazines/issue", "C:\\SRC\\MAGAZI~1\\ISSUE"},     // longer than 8
-      {"/x/readme.text", "C:\\X\\README~1.TEX"},                 // extension cut to 3
-      {"/x/my dir/a+b", "C:\\X\\MYDIR~1\\A_B~1"},               // space dropped, '+' not allowed
-      {"/x/\x1b[2J", "C:\\X\\__2J~1"},  // no control reaches the screen
+      {"/src/magazines/issue", "C:\\SRC\\MAGAZI~1\\ISSUE"},  // longer than 8
+      {"/x/readme.text", "C:\\X\\README~1.TEX"},             // extension cut to 3
+      {"/x/my dir/a+b", "C:\\X\\MYDIR~1\\A_B~1"},            // space dropped, '+' not allowed
+      {"/x/\x1b[2J", "C:\\X\\__2J~1"},                       // no control reaches the screen
   };
   for (const auto& c : cases) EXPECT_EQ(dos_drive_path(c.folder), c.path) << c.folder;
 
@@ -63,7 +64,8 @@ TEST(DosPrompt, StartAndEnd) {
 }
 
 TEST(DosPrompt, CommandKeptToOneRowOfPrintableText) {
-  const DosPromptScreen s = dos_prompt_screen("C:\\ZIB", std::string("ZIB\x1b[31m") + std::string(100, 'x'));
+  const DosPromptScreen s =
+      dos_prompt_screen("C:\\ZIB", std::string("ZIB\x1b[31m") + std::string(100, 'x'));
   EXPECT_EQ(row_text(s, 1).substr(0, 13), "C:\\ZIB>ZIB?[3");
   EXPECT_EQ(row_text(s, 1).size(), static_cast<size_t>(kColumns));
   EXPECT_EQ(row_text(s, 2), "");

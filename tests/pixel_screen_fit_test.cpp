@@ -1,9 +1,9 @@
 // Placing the raster on a pixel host's screen: the 4:3 rectangle and nearest-neighbour scaling.
-#include "pixel/screen_fit.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "pixel/screen_fit.h"
 
 namespace zib::pixel {
 namespace {
@@ -14,11 +14,11 @@ TEST(ScreenFit, Placements) {
     Scaling scaling;
     Placement expected;
   } cases[] = {
-      {1067, 800, Scaling::crisp, {0, 0, 1067, 800}},    // the default window: two lines each
+      {1067, 800, Scaling::crisp, {0, 0, 1067, 800}},       // the default window: two lines each
       {1280, 1024, Scaling::crisp, {106, 112, 1067, 800}},  // whole lines, centred
-      {1280, 1024, Scaling::fit, {0, 32, 1280, 960}},      // the largest 4:3 there is
-      {800, 800, Scaling::crisp, {133, 200, 533, 400}},    // narrow: width decides, whole lines
-      {300, 200, Scaling::crisp, {16, 0, 267, 200}},       // smaller than the raster
+      {1280, 1024, Scaling::fit, {0, 32, 1280, 960}},       // the largest 4:3 there is
+      {800, 800, Scaling::crisp, {133, 200, 533, 400}},     // narrow: width decides, whole lines
+      {300, 200, Scaling::crisp, {16, 0, 267, 200}},        // smaller than the raster
       {0, 600, Scaling::crisp, {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
@@ -38,7 +38,8 @@ TEST(ScreenFit, ScalingIsNearestNeighbour) {
   image.width = kTextDotsX;
   image.height = kTextDotsY;
   image.pixels.resize(static_cast<size_t>(image.width) * image.height * 3);
-  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i * 7 + i / 1000);
+  for (size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = static_cast<uint8_t>(i * 7 + i / 1000);
   const int area_w = 1200, area_h = 900;
   const Placement p = place_raster(area_w, area_h, image.height, Scaling::crisp);
   ASSERT_EQ(p.height, 800);

@@ -1,9 +1,8 @@
 // The window relay's messages and channel: what goes over, what is refused, who is trusted.
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -119,9 +118,11 @@ TEST(Relay, Refusals) {
       {"huge length", RelayReader::From::child, header(0x7FFFFFFF, 1).substr(0, 4)},
       {"key of the wrong length", RelayReader::From::parent, header(4, 16) + "abc"},
       {"video of a length between", RelayReader::From::child, header(100, 1)},
-      {"mouse off the screen", RelayReader::From::parent, header(4, 17) + std::string("\x51\x01\x00", 3)},
+      {"mouse off the screen", RelayReader::From::parent,
+       header(4, 17) + std::string("\x51\x01\x00", 3)},
       {"mouse column 0", RelayReader::From::parent, header(4, 17) + std::string("\x00\x01\x00", 3)},
-      {"mouse buttons past 7", RelayReader::From::parent, header(4, 17) + std::string("\x01\x01\x08", 3)},
+      {"mouse buttons past 7", RelayReader::From::parent,
+       header(4, 17) + std::string("\x01\x01\x08", 3)},
       {"text with mode 13h", RelayReader::From::child, patched(5, 0x13)},
       {"cursor column 81", RelayReader::From::child, patched(6, 81)},
       {"cursor shown 2", RelayReader::From::child, patched(8, 2)},

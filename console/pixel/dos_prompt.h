@@ -17,7 +17,7 @@ namespace zib::pixel {
 
 struct DosPromptScreen {
   std::array<uint16_t, kColumns * kRows> cells{};  // character low byte, attribute high
-  int cursor_x = 1;  // 1-based, where the program's output would go
+  int cursor_x = 1;                                // 1-based, where the program's output would go
   int cursor_y = 1;
 };
 

@@ -15,6 +15,7 @@ namespace zib::pixel {
 
 // The keys of a US PC keyboard, by position. The keypad's grey keys (arrows, Home, ...) are
 // the same keys as the separate block's.
+// clang-format off
 enum class PcKey : uint8_t {
   none,
   a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x, y, z,
@@ -25,6 +26,7 @@ enum class PcKey : uint8_t {
   f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
   up, down, left, right, home, end, page_up, page_down, insert, del,
 };
+// clang-format on
 
 struct PcModifiers {
   bool shift = false;

@@ -104,10 +104,16 @@ class RelayHost final : public Host {
       if (result == RelayReader::Result::refused) std::_Exit(kHangUpStatus);
       if (result == RelayReader::Result::more) return any;
       switch (message.type) {
-        case RelayType::key: machine_->key_stroke(message.key); break;
-        case RelayType::mouse: machine_->mouse_report(message.mouse); break;
-        case RelayType::quit: std::_Exit(kHangUpStatus);
-        case RelayType::video: break;  // never from the parent: the reader refuses it
+        case RelayType::key:
+          machine_->key_stroke(message.key);
+          break;
+        case RelayType::mouse:
+          machine_->mouse_report(message.mouse);
+          break;
+        case RelayType::quit:
+          std::_Exit(kHangUpStatus);
+        case RelayType::video:
+          break;  // never from the parent: the reader refuses it
       }
       any = true;
     }
@@ -137,7 +143,9 @@ class RelayHost final : public Host {
 
 namespace zib {
 
-bool parent_channel_present() { return window::trusted_parent_channel() >= 0; }
+bool parent_channel_present() {
+  return window::trusted_parent_channel() >= 0;
+}
 
 std::unique_ptr<Host> make_relay_host() {
   const int fd = window::trusted_parent_channel();

@@ -107,10 +107,17 @@ RelayReader::Result RelayReader::next(RelayMessage& message, RelayVideo& video) 
         return refuse();
       expected = length;
       break;
-    case RelayType::key: expected = 3; break;
-    case RelayType::mouse: expected = 4; break;
-    case RelayType::quit: expected = 1; break;
-    default: return refuse();
+    case RelayType::key:
+      expected = 3;
+      break;
+    case RelayType::mouse:
+      expected = 4;
+      break;
+    case RelayType::quit:
+      expected = 1;
+      break;
+    default:
+      return refuse();
   }
   if (type != RelayType::video && from_ != From::parent) return refuse();
   if (length != expected) return refuse();

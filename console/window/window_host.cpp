@@ -62,40 +62,73 @@ PcKey pc_key_of(SDL_Scancode code, bool num_lock) {
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
     return static_cast<PcKey>(static_cast<int>(PcKey::f1) + (code - SDL_SCANCODE_F1));
   if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_0) {
-    if (num_lock) return static_cast<PcKey>(static_cast<int>(PcKey::digit1) + (code - SDL_SCANCODE_KP_1));
-    static constexpr PcKey kGrey[] = {PcKey::end,  PcKey::down,  PcKey::page_down, PcKey::left, PcKey::none,
-                                      PcKey::right, PcKey::home, PcKey::up,       PcKey::page_up, PcKey::insert};
+    if (num_lock)
+      return static_cast<PcKey>(static_cast<int>(PcKey::digit1) + (code - SDL_SCANCODE_KP_1));
+    static constexpr PcKey kGrey[] = {PcKey::end,     PcKey::down,  PcKey::page_down, PcKey::left,
+                                      PcKey::none,    PcKey::right, PcKey::home,      PcKey::up,
+                                      PcKey::page_up, PcKey::insert};
     return kGrey[code - SDL_SCANCODE_KP_1];
   }
   switch (code) {
-    case SDL_SCANCODE_MINUS: return PcKey::minus;
-    case SDL_SCANCODE_EQUALS: return PcKey::equals;
-    case SDL_SCANCODE_LEFTBRACKET: return PcKey::bracket_left;
-    case SDL_SCANCODE_RIGHTBRACKET: return PcKey::bracket_right;
-    case SDL_SCANCODE_SEMICOLON: return PcKey::semicolon;
-    case SDL_SCANCODE_APOSTROPHE: return PcKey::apostrophe;
-    case SDL_SCANCODE_GRAVE: return PcKey::grave;
-    case SDL_SCANCODE_BACKSLASH: return PcKey::backslash;
-    case SDL_SCANCODE_COMMA: return PcKey::comma;
-    case SDL_SCANCODE_PERIOD: return PcKey::period;
-    case SDL_SCANCODE_SLASH: case SDL_SCANCODE_KP_DIVIDE: return PcKey::slash;
-    case SDL_SCANCODE_KP_MINUS: return PcKey::minus;
-    case SDL_SCANCODE_ESCAPE: return PcKey::escape;
-    case SDL_SCANCODE_BACKSPACE: return PcKey::backspace;
-    case SDL_SCANCODE_TAB: return PcKey::tab;
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return PcKey::enter;
-    case SDL_SCANCODE_SPACE: return PcKey::space;
-    case SDL_SCANCODE_UP: return PcKey::up;
-    case SDL_SCANCODE_DOWN: return PcKey::down;
-    case SDL_SCANCODE_LEFT: return PcKey::left;
-    case SDL_SCANCODE_RIGHT: return PcKey::right;
-    case SDL_SCANCODE_HOME: return PcKey::home;
-    case SDL_SCANCODE_END: return PcKey::end;
-    case SDL_SCANCODE_PAGEUP: return PcKey::page_up;
-    case SDL_SCANCODE_PAGEDOWN: return PcKey::page_down;
-    case SDL_SCANCODE_INSERT: return PcKey::insert;
-    case SDL_SCANCODE_DELETE: case SDL_SCANCODE_KP_PERIOD: return num_lock && code == SDL_SCANCODE_KP_PERIOD ? PcKey::period : PcKey::del;
-    default: return PcKey::none;
+    case SDL_SCANCODE_MINUS:
+      return PcKey::minus;
+    case SDL_SCANCODE_EQUALS:
+      return PcKey::equals;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return PcKey::bracket_left;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return PcKey::bracket_right;
+    case SDL_SCANCODE_SEMICOLON:
+      return PcKey::semicolon;
+    case SDL_SCANCODE_APOSTROPHE:
+      return PcKey::apostrophe;
+    case SDL_SCANCODE_GRAVE:
+      return PcKey::grave;
+    case SDL_SCANCODE_BACKSLASH:
+      return PcKey::backslash;
+    case SDL_SCANCODE_COMMA:
+      return PcKey::comma;
+    case SDL_SCANCODE_PERIOD:
+      return PcKey::period;
+    case SDL_SCANCODE_SLASH:
+    case SDL_SCANCODE_KP_DIVIDE:
+      return PcKey::slash;
+    case SDL_SCANCODE_KP_MINUS:
+      return PcKey::minus;
+    case SDL_SCANCODE_ESCAPE:
+      return PcKey::escape;
+    case SDL_SCANCODE_BACKSPACE:
+      return PcKey::backspace;
+    case SDL_SCANCODE_TAB:
+      return PcKey::tab;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return PcKey::enter;
+    case SDL_SCANCODE_SPACE:
+      return PcKey::space;
+    case SDL_SCANCODE_UP:
+      return PcKey::up;
+    case SDL_SCANCODE_DOWN:
+      return PcKey::down;
+    case SDL_SCANCODE_LEFT:
+      return PcKey::left;
+    case SDL_SCANCODE_RIGHT:
+      return PcKey::right;
+    case SDL_SCANCODE_HOME:
+      return PcKey::home;
+    case SDL_SCANCODE_END:
+      return PcKey::end;
+    case SDL_SCANCODE_PAGEUP:
+      return PcKey::page_up;
+    case SDL_SCANCODE_PAGEDOWN:
+      return PcKey::page_down;
+    case SDL_SCANCODE_INSERT:
+      return PcKey::insert;
+    case SDL_SCANCODE_DELETE:
+    case SDL_SCANCODE_KP_PERIOD:
+      return num_lock && code == SDL_SCANCODE_KP_PERIOD ? PcKey::period : PcKey::del;
+    default:
+      return PcKey::none;
   }
 }
 
@@ -137,7 +170,8 @@ bool open_display() {
     if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers.push_back("wayland");
   }
   if (drivers.empty()) {
-    std::fprintf(stderr, "Cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set).\n");
+    std::fprintf(stderr,
+                 "Cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set).\n");
     return false;
   }
   std::string reasons;
@@ -145,7 +179,7 @@ bool open_display() {
     if (driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
     if (!reasons.empty()) reasons += "; ";
-    const char* where = !driver ? std::getenv("SDL_VIDEODRIVER")
+    const char* where = !driver                           ? std::getenv("SDL_VIDEODRIVER")
                         : std::strcmp(driver, "x11") == 0 ? std::getenv("DISPLAY")
                                                           : std::getenv("WAYLAND_DISPLAY");
     reasons += std::string(where) + ": " + SDL_GetError();
@@ -196,7 +230,7 @@ class WindowHost final : public Host {
   bool mouse_ = true;
   pixel::Scaling scaling_ = pixel::Scaling::crisp;
   pixel::Placement place_;
-  RgbImage raster_, shown_;  // the raster just drawn, and the one on the screen before it
+  RgbImage raster_, shown_;        // the raster just drawn, and the one on the screen before it
   std::vector<uint32_t> scratch_;  // a surface that is not 0x00RRGGBB is drawn through this
   std::string drive_path_;
   int64_t blink_next_us_ = -1;  // when the blink phases next change, -1: nothing blinks
@@ -208,9 +242,9 @@ class WindowHost final : public Host {
   bool child_shown_ = false;  // the window shows the child's screen
   int child_fd_ = -1;         // our end of the channel
   ChildScreen child_screen_;
-  RelayVideo child_video_;    // what the window shows of the child
+  RelayVideo child_video_;  // what the window shows of the child
   std::atomic<bool> wake_pending_{false};
-  uint32_t event_relay_ = 0, event_child_done_ = 0;  // SDL user events from the threads
+  uint32_t event_relay_ = 0, event_child_done_ = 0, event_channel_broken_ = 0;  // from the threads
   int child_status_ = -1;
   bool child_done_ = false;
   std::string out_;
@@ -251,15 +285,16 @@ void WindowHost::attach(Machine& machine) {
     std::exit(1);
   }
   SDL_SetWindowMinimumSize(window_, 160, 120);
-  SDL_StopTextInput();  // keys only: no input method in the way
+  SDL_StopTextInput();                                // keys only: no input method in the way
   SDL_ShowCursor(mouse_ ? SDL_DISABLE : SDL_ENABLE);  // the driver's cell is the pointer
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
     display_fd_ = XConnectionNumber(info.info.x11.display);
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  event_relay_ = SDL_RegisterEvents(2);
+  event_relay_ = SDL_RegisterEvents(3);
   event_child_done_ = event_relay_ + 1;
+  event_channel_broken_ = event_relay_ + 2;
   attached_ = true;
 
   // The DOS screen: a prompt in the folder and the command that started us.
@@ -276,7 +311,8 @@ void WindowHost::attach(Machine& machine) {
 
 void WindowHost::wake_window() {
   const uint64_t one = 1;
-  if (wake_fd_ >= 0) [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+  if (wake_fd_ >= 0) [[maybe_unused]]
+    ssize_t n = write(wake_fd_, &one, sizeof one);
 }
 
 void WindowHost::close_window() {
@@ -308,7 +344,8 @@ void WindowHost::detach() {
     machine_->mouse.show_counter = -1;  // the driver is gone with the program
     present();
     int64_t linger_ms = 500;
-    if (const char* v = std::getenv("ZIB_LINGER_MS")) linger_ms = std::clamp(std::atoll(v), 0LL, 600000LL);
+    if (const char* v = std::getenv("ZIB_LINGER_MS"))
+      linger_ms = std::clamp(std::atoll(v), 0LL, 600000LL);
     const int64_t until = now_us() + linger_ms * 1000;
     SDL_Event event;
     for (int64_t now = now_us(); now < until; now = now_us()) {
@@ -316,7 +353,8 @@ void WindowHost::detach() {
       int64_t wake = until;
       if (blink_next_us_ >= 0) wake = std::min(wake, blink_next_us_);
       if (SDL_WaitEventTimeout(&event, static_cast<int>((wake - now + 999) / 1000))) {
-        if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN ||
+        if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN ||
+            event.type == SDL_MOUSEBUTTONDOWN ||
             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
           break;
         if (event.type == SDL_WINDOWEVENT) refresh_surface();
@@ -353,7 +391,8 @@ void WindowHost::schedule_blink(const Video& video, const RasterExtras& extras, 
   const int64_t frame = now / kRefreshUs;
   for (int64_t f = frame + 1; f < frame + 256; ++f) {
     const RasterExtras next = raster_extras(*machine_, f * kRefreshUs + 1);
-    if (next.blink_visible != extras.blink_visible || next.cursor_visible != extras.cursor_visible) {
+    if (next.blink_visible != extras.blink_visible ||
+        next.cursor_visible != extras.cursor_visible) {
       blink_next_us_ = f * kRefreshUs + 1;
       return;
     }
@@ -372,7 +411,8 @@ void WindowHost::show(const Video& video, const RasterExtras& extras, bool full)
     first = raster_.height;
     last = 0;
     for (int y = 0; y < raster_.height; ++y) {
-      if (std::memcmp(raster_.pixels.data() + y * row_bytes, shown_.pixels.data() + y * row_bytes, row_bytes) != 0) {
+      if (std::memcmp(raster_.pixels.data() + y * row_bytes, shown_.pixels.data() + y * row_bytes,
+                      row_bytes) != 0) {
         first = std::min(first, y);
         last = y + 1;
       }
@@ -400,8 +440,8 @@ void WindowHost::blit(int row_from, int row_to) {
     // Another format: through a 0x00RRGGBB copy of the area and SDL's conversion.
     scratch_.assign(static_cast<size_t>(surface_->w) * surface_->h, 0);
     pixel::scale_rows(raster_, place_, row_from, row_to, scratch_.data(), surface_->w);
-    SDL_ConvertPixels(surface_->w, surface_->h, SDL_PIXELFORMAT_RGB888, scratch_.data(), surface_->w * 4,
-                      surface_->format->format, surface_->pixels, surface_->pitch);
+    SDL_ConvertPixels(surface_->w, surface_->h, SDL_PIXELFORMAT_RGB888, scratch_.data(),
+                      surface_->w * 4, surface_->format->format, surface_->pixels, surface_->pitch);
   }
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   const SDL_Rect rect{place_.x, place_.y + row_from, place_.width, row_to - row_from};
@@ -416,13 +456,16 @@ void WindowHost::refresh_surface() {
   place_ = pixel::place_raster(surface_->w, surface_->h, kTextDotsY, scaling_);
   const int64_t now = now_us();
   if (child_shown_)
-    show(child_video_.video, [&] {
-      RasterExtras e = child_video_.extras;
-      const RasterExtras phases = raster_extras(*machine_, now);
-      e.blink_visible = phases.blink_visible;
-      e.cursor_visible = phases.cursor_visible;
-      return e;
-    }(), true);
+    show(
+        child_video_.video,
+        [&] {
+          RasterExtras e = child_video_.extras;
+          const RasterExtras phases = raster_extras(*machine_, now);
+          e.blink_visible = phases.blink_visible;
+          e.cursor_visible = phases.cursor_visible;
+          return e;
+        }(),
+        true);
   else
     show(machine_->video, current_extras(now), true);
   SDL_UpdateWindowSurface(window_);
@@ -446,7 +489,8 @@ void WindowHost::screenshot() {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      std::fprintf(stderr, "Cannot save a screenshot in %s: %s\n", dir.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "Cannot save a screenshot in %s: %s\n", dir.c_str(),
+                   std::strerror(errno));
       return;
     }
     close(fd);
@@ -483,7 +527,8 @@ void WindowHost::key_down(const SDL_KeyboardEvent& key, bool& input) {
   const uint16_t mod = key.keysym.mod;
   const bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT;
   const SDL_Scancode code = key.keysym.scancode;
-  if ((alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) || code == SDL_SCANCODE_F11) {
+  if ((alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) ||
+      code == SDL_SCANCODE_F11) {
     if (!key.repeat) toggle_fullscreen();
     return;
   }
@@ -527,7 +572,8 @@ void WindowHost::handle(const SDL_Event& event, bool& input) {
       hang_up();
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: hang_up();
+        case SDL_WINDOWEVENT_CLOSE:
+          hang_up();
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_EXPOSED:
@@ -535,7 +581,8 @@ void WindowHost::handle(const SDL_Event& event, bool& input) {
         case SDL_WINDOWEVENT_RESTORED:
           refresh_surface();
           break;
-        default: break;
+        default:
+          break;
       }
       break;
     case SDL_KEYDOWN:
@@ -577,6 +624,16 @@ void WindowHost::handle(const SDL_Event& event, bool& input) {
       } else if (event.type == event_child_done_) {
         child_done_ = true;
         child_status_ = event.user.code;
+      } else if (event.type == event_channel_broken_ && child_running_) {
+        // The child broke the protocol: the window is ours again, and the child is ended
+        // (a program of ours would end by itself on the shut channel; anything else may not).
+        child_shown_ = false;
+        if (surface_) {
+          SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+          show(machine_->video, current_extras(now_us()), true);
+          SDL_UpdateWindowSurface(window_);
+        }
+        if (const int pid = running_child()) kill(pid, SIGHUP);
       }
       break;
   }
@@ -611,12 +668,14 @@ bool WindowHost::wait_events(int64_t deadline_us) {
         continue;  // handling may have drawn: look again before sleeping
       }
       const int64_t wait = std::max<int64_t>(wake - now_us(), 0);
-      const timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+      const timespec timeout{static_cast<time_t>(wait / 1000000),
+                             static_cast<long>(wait % 1000000) * 1000};
       pollfd fds[2] = {{display_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
       const int ready = ppoll(fds, wake_fd_ >= 0 ? 2 : 1, &timeout, nullptr);
       if (ready > 0) {
         uint64_t count = 0;
-        if (fds[1].revents & POLLIN) [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
+        if (fds[1].revents & POLLIN) [[maybe_unused]]
+          ssize_t n = read(wake_fd_, &count, sizeof count);
         pump_needed_ = true;
         continue;
       }
@@ -663,10 +722,10 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
   // The child's end survives the exec; ours does not.
   fcntl(fds[1], F_SETFD, 0);
   const MouseDriverState& mouse = machine_->mouse;
-  const std::vector<std::string> env = {
-      std::string(kRelayVariable) + "=" + std::to_string(fds[1]),
-      "ZIB_MOUSE=" + std::to_string(mouse.x / 8 + 1) + "," + std::to_string(mouse.y / 8 + 1) + "," +
-          std::to_string(mouse.buttons)};
+  const std::vector<std::string> env = {std::string(kRelayVariable) + "=" + std::to_string(fds[1]),
+                                        "ZIB_MOUSE=" + std::to_string(mouse.x / 8 + 1) + "," +
+                                            std::to_string(mouse.y / 8 + 1) + "," +
+                                            std::to_string(mouse.buttons)};
   child_fd_ = fds[0];
   child_running_ = true;
   child_done_ = false;
@@ -699,7 +758,13 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
         SDL_PushEvent(&e);
         wake_window();
       }
-      if (result == RelayReader::Result::refused) break;
+      if (result == RelayReader::Result::refused) {
+        SDL_Event e{};
+        e.type = event_channel_broken_;
+        SDL_PushEvent(&e);
+        wake_window();
+        break;
+      }
     }
     shutdown(fd, SHUT_RDWR);
   });
@@ -737,5 +802,7 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
 }  // namespace zib::window
 
 namespace zib {
-std::unique_ptr<Host> make_window_host() { return std::make_unique<window::WindowHost>(); }
+std::unique_ptr<Host> make_window_host() {
+  return std::make_unique<window::WindowHost>();
+}
 }  // namespace zib

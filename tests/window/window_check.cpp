@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
                 place.y + ry * place.height / zib::kTextDotsY);
     return 0;
   }
-  std::fprintf(stderr, "usage: window_check match GRAB REF... | same A B | point COLUMN ROW WIDTH HEIGHT\n");
+  std::fprintf(
+      stderr, "usage: window_check match GRAB REF... | same A B | point COLUMN ROW WIDTH HEIGHT\n");
   return 2;
 }

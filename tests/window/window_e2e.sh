@@ -4,8 +4,8 @@
 # menu, a key, a click and a scrolled article against the raster of the headless host in the
 # same state, a screenshot key, a picture the viewer draws in the same window, the exit with
 # DOS's prompt, the window closed from outside (also while a child runs), the parent killed
-# while its child runs, a display that cannot be opened, and the issue as installed: its desktop
-# entry and icon, and `zib --window` from another folder.
+# while its child runs, a child that breaks the channel, a display that cannot be opened, and
+# the issue as installed: its desktop entry and icon, and `zib --window` from another folder.
 #
 #   window_e2e.sh ISSUE-DIR TOOLS-DIR PICPNG BUILD-DIR
 set -euo pipefail
@@ -171,6 +171,23 @@ viewer=$(children "$zib")
 kill -KILL "$zib"
 for p in $viewer; do gone "$p" "the viewer after its parent was killed"; done
 wait "$zib" 2>/dev/null || true
+
+# A child that breaks the channel: refused, the window is the reader's again at once and the
+# child is ended (this one would sleep on); the reader goes on to its menu.
+mv ZIB2.DAT ZIB2.DAT.real
+cat >ZIB2.DAT <<'CHILD'
+#!/usr/bin/env bash
+printf 'not a message' >&"$ZIB_RELAY_FD"
+exec sleep 60
+CHILD
+chmod +x ZIB2.DAT
+start
+wait_for "the menu after a child broke its channel" "$work/menu.png"
+for _ in $(seq 100); do [ -z "$(children "$zib")" ] && break; sleep 0.1; done
+[ -z "$(children "$zib")" ] || fail "the child that broke its channel is still running"
+"$tools/wm_close" "$win"
+ended 129
+mv ZIB2.DAT.real ZIB2.DAT
 
 # No display to open: one line on standard error, status 1.
 status=0
