@@ -238,9 +238,10 @@ async function run(name, program, args) {
   }
 }
 
-// Keys: the key's place (KeyboardEvent.code) and the shift states go to the program; the
-// browser keeps F11 (full screen), F12 and what the program has no use for.
-const BROWSER_KEYS = new Set(['F11', 'F12']);
+// Keys: the key's place (KeyboardEvent.code) and the shift states go to the program (which
+// ignores what a PC keyboard does not have). The browser keeps F5 (reload), F11 (full screen),
+// F12 and the Meta key's combinations, and with Ctrl held it keeps its own shortcuts too.
+const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
 function keyCode(event) {
   // The keypad with num lock on types digits, off moves like the grey keys.
   const code = event.code;
@@ -250,7 +251,7 @@ function keyCode(event) {
 window.addEventListener('keydown', (event) => {
   if (event.target instanceof HTMLButtonElement) return;
   if (BROWSER_KEYS.has(event.code) || event.metaKey || !event.code) return;
-  event.preventDefault();
+  if (!event.ctrlKey) event.preventDefault();  // no scrolling, no find-as-you-type
   const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
     (event.getModifierState('CapsLock') ? 8 : 0);
   queue.push({ kind: 1, code: keyCode(event), modifiers });
