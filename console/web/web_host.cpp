@@ -33,9 +33,10 @@ EM_JS(void, zib_js_detach, (const uint16_t* cells, int cursor_x, int cursor_y), 
   Module.zib.detach(Module, cells, cursor_x, cursor_y);
 });
 // The next input event: 0 none, 1 key (code string and modifier bits), 2 pointer (cell and
-// buttons in fields[0..2]).
-EM_JS(int, zib_js_next_event, (char* code, int code_size, int* fields), {
-  return Module.zib.nextEvent(Module, code, code_size, fields);
+// buttons in fields[0..2]). With held_buttons >= 0 a pointer report with other buttons is left
+// in the queue (0).
+EM_JS(int, zib_js_next_event, (char* code, int code_size, int* fields, int held_buttons), {
+  return Module.zib.nextEvent(Module, code, code_size, fields, held_buttons);
 });
 EM_JS(void, zib_js_bell, (), { Module.zib.bell(); });
 // Sleeps until input arrives or deadline_ms (performance.now clock) passes.
@@ -207,27 +208,27 @@ class WebHost final : public Host {
   }
 
  private:
-  // Delivers what the page queued: all keys, and pointer reports up to the first one that
-  // changes the buttons, so a program sees a tap's move before its press. True when any came.
+  // Delivers what the page queued, but once a pointer report has been delivered, none with
+  // other buttons in the same pump: a program then sees where a tap landed (the move) on one
+  // pass and the press on the next, as with a real mouse. True when anything came.
   bool deliver_all() {
     bool any = false;
+    bool pointer = false;
     char code[32];
     int fields[3];
     for (;;) {
-      const int kind = zib_js_next_event(code, sizeof code, fields);
+      const int kind = zib_js_next_event(code, sizeof code, fields,
+                                         pointer ? static_cast<int>(last_buttons_) : -1);
       if (kind == 0) break;
       any = true;
       if (kind == 1) {
         if (const auto key = web_key_stroke(code, static_cast<unsigned>(fields[0])))
           machine_->key_stroke(*key);
       } else {
-        const auto buttons = static_cast<unsigned>(fields[2]);
+        last_buttons_ = static_cast<unsigned>(fields[2]) & 7u;
         machine_->mouse_report({std::clamp(fields[0], 1, kColumns),
-                                std::clamp(fields[1], 1, kRows), buttons & 7u});
-        if (buttons != last_buttons_) {
-          last_buttons_ = buttons;
-          break;
-        }
+                                std::clamp(fields[1], 1, kRows), last_buttons_});
+        pointer = true;
       }
     }
     return any;

@@ -259,6 +259,7 @@ const cases = {
     await until('"About the Dog" highlighted', async () => (await attributeAt(page, dog)) === highlight);
     await page.mouse.click(over.x, over.y);
     await untilText(page, 'Title:');
+    await untilText(page, 'About the Dog');
     expectClean(session);
     await session.close();
   },
@@ -274,6 +275,7 @@ const cases = {
     const item = await point(page, await find(page, 'Coding ZIB'));
     await page.touchscreen.tap(item.x, item.y);
     await untilText(page, 'Title:');
+    await untilText(page, 'Coding ZIB');  // the item tapped, not the one highlighted before
     expectClean(session);
     await session.close();
   },

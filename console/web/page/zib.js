@@ -124,9 +124,11 @@ const screen = {
     if (entry) entry.cells = 0;
   },
 
-  nextEvent(module, codePointer, codeSize, fieldsPointer) {
-    const event = queue.shift();
+  nextEvent(module, codePointer, codeSize, fieldsPointer, heldButtons) {
+    const event = queue[0];
     if (!event) return 0;
+    if (event.kind === 2 && heldButtons >= 0 && event.buttons !== heldButtons) return 0;
+    queue.shift();
     const fields = fieldsPointer >> 2;
     if (event.kind === 1) {
       module.stringToUTF8(event.code, codePointer, codeSize);
