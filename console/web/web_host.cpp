@@ -39,10 +39,11 @@ EM_JS(int, zib_js_next_event, (char* code, int code_size, int* fields, int held_
   return Module.zib.nextEvent(Module, code, code_size, fields, held_buttons);
 });
 EM_JS(void, zib_js_bell, (), { Module.zib.bell(); });
-// Sleeps until input arrives or deadline_ms (performance.now clock) passes.
-EM_JS(void, zib_js_wait, (double deadline_ms), {
+// Sleeps until input arrives or deadline_ms (performance.now clock) passes; polling says the
+// program waits for input (a poll or getch), not in a delay.
+EM_JS(void, zib_js_wait, (double deadline_ms, int polling), {
   Asyncify.handleSleep(function(wakeUp) {
-    Module.zib.wait(deadline_ms).then(function() { wakeUp(0); });
+    Module.zib.wait(deadline_ms, polling !== 0).then(function() { wakeUp(0); });
   });
 });
 // Starts the named program's module on this screen with the arguments (a JSON array), the
@@ -168,7 +169,7 @@ class WebHost final : public Host {
       if (now >= deadline_us) return;
       int64_t wake = deadline_us;
       if (blinking()) wake = std::min(wake, now + kBlinkCheckUs);
-      zib_js_wait(static_cast<double>(wake) / 1000.0);
+      zib_js_wait(static_cast<double>(wake) / 1000.0, machine_->delaying ? 0 : 1);
       if (deliver_all()) return;
       if (blinking()) refresh_blink();
     }

@@ -158,12 +158,19 @@ async function point(page, cell) {
   };
 }
 
+// Until the foreground program waits for input again (done drawing, delays over): a pointer
+// event then meets the program's loop, not a menu still growing.
+async function untilReady(page) {
+  await until('the program waiting for input', () => page.evaluate(() => window.zib.ready()));
+}
+
 // From the opening picture to the main screen with the "Notes" menu open.
 async function toMenu(page) {
   const opening = picture('A', 1);
   await until('the opening picture', () => canvasMatches(page, opening, 2));
   await page.keyboard.press('Enter');
   await untilText(page, 'Disclaimer');
+  await untilReady(page);
 }
 
 function expectClean({ errors, foreign }) {
@@ -253,6 +260,7 @@ const cases = {
     const title = await point(page, await find(page, 'Art Talk'));
     await page.mouse.click(title.x, title.y);
     await untilText(page, 'VGA Controversy');
+    await untilReady(page);
     const dog = await find(page, 'About the Dog');
     const over = await point(page, dog);
     await page.mouse.move(over.x, over.y, { steps: 4 });
@@ -272,6 +280,7 @@ const cases = {
     const title = await point(page, await find(page, 'Programming'));
     await page.touchscreen.tap(title.x, title.y);
     await untilText(page, 'C vs. Pascal');
+    await untilReady(page);
     const item = await point(page, await find(page, 'Coding ZIB'));
     await page.touchscreen.tap(item.x, item.y);
     await untilText(page, 'Title:');

@@ -141,21 +141,26 @@ const screen = {
     return event.kind;
   },
 
-  // Until input arrives or the deadline (performance.now) passes.
-  wait(deadline) {
+  // Until input arrives or the deadline (performance.now) passes. polling: the program waits
+  // for input there (not in a delay).
+  wait(deadline, polling) {
     if (queue.length) return Promise.resolve();
+    screen.polling = polling;
     return new Promise((resolve) => {
       const timer = setTimeout(() => {
         if (wakeWaiting === done) wakeWaiting = null;
+        screen.polling = false;
         resolve();
       }, Math.max(0, deadline - performance.now()));
       const done = () => {
         clearTimeout(timer);
+        screen.polling = false;
         resolve();
       };
       wakeWaiting = done;
     });
   },
+  polling: false,
 
   bell() {
     try {
@@ -324,7 +329,9 @@ window.zib = {
     if (top && top.cells) return top.module.HEAPU16.slice(top.cells >> 1, (top.cells >> 1) + 2000);
     return leftScreen ? leftScreen.cells : null;
   },
-  running: () => running.map((r) => `${r.name}@${r.cells}`),
+  running: () => running.map((r) => r.name),
+  // True while the foreground program waits for input with nothing queued for it.
+  ready: () => screen.polling && queue.length === 0,
 };
 
 // Load the viewer early, while the reader starts, so the opening picture comes at once.
