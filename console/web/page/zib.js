@@ -127,7 +127,7 @@ const screen = {
   nextEvent(module, codePointer, codeSize, fieldsPointer, heldButtons) {
     const event = queue[0];
     if (!event) return 0;
-    if (event.kind === 2 && heldButtons >= 0 && event.buttons !== heldButtons) return 0;
+    if (event.kind === 2 && heldButtons >= 0 && event.buttons !== heldButtons) return -1;
     queue.shift();
     const fields = fieldsPointer >> 2;
     if (event.kind === 1) {
