@@ -2,16 +2,20 @@
 //
 // The presenter's output is played on a small model of the terminal it writes for (CUP, the
 // relative moves CUU CUD CUF CUB CR LF BS RI, scroll regions, SGR, ED 2 and EL in the current
-// background, autowrap). Two things must hold for any screen content, any edits between
-// frames, any terminal size, with and without background-colour erase:
+// background, autowrap, and where the terminal has them the side margins: mode 69, DECSLRM,
+// DECSC and DECRC, as xterm has them). Moves whose outcome terminals disagree on with side
+// margins set (CR from outside them, CUF, CUB or BS across one, IND or RI outside them) fail.
+// Two things must hold for any screen content, any edits between frames, any terminal size,
+// with and without background-colour erase and side margins:
 //   - only the sequences the presenter is meant to send reach the terminal: no other control
 //     byte, no C1 code, no malformed UTF-8 (the guard against escape injection from content);
 //   - after every frame the terminal shows exactly the PC's cells, glyph, colours and cursor
 //     (the diffing and the scroll-region moves lose nothing); a blank (byte 0, 32 or 255) away
 //     from the cursor needs only its background and blink, its foreground does not show.
-// Input: a first byte picks the colour mode and the terminal size, then each operation byte
-// edits the PC's screen (cells, moved row blocks, cursor), resizes or invalidates, and every
-// operation is followed by a render that is checked.
+// Input: a first byte picks the colour mode, the terminal size, BCE and side margins, then each
+// operation byte edits the PC's screen (cells, moved blocks of rows, whole or between two
+// columns, cursor), resizes or invalidates, and every operation is followed by a render that
+// is checked.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -54,12 +58,20 @@ struct Cell {
 
 class Terminal {
  public:
-  Terminal(int columns, int rows)
-      : columns_(columns), rows_(rows), cells_(columns * rows), bottom_(rows) {}
+  Terminal(int columns, int rows, bool side_margins)
+      : columns_(columns),
+        rows_(rows),
+        cells_(columns * rows),
+        bottom_(rows),
+        right_(columns),
+        side_margins_(side_margins) {}
 
-  void garble() {  // someone else drew over the screen
+  void garble() {  // someone else drew over the screen, and may have saved a cursor of its own
     for (Cell& c : cells_) c = Cell{};
+    saved_ = false;
   }
+  // The scroll region is the whole screen and the side margins are off.
+  bool released() const { return top_ == 1 && bottom_ == rows_ && !margins_on_; }
 
   const Cell& at(int row, int column) const { return cells_[(row - 1) * columns_ + (column - 1)]; }
   int cursor_row() const { return row_; }
@@ -73,7 +85,8 @@ class Terminal {
       if (b == 0x1B) {
         i = escape(out, i);
       } else if (b == '\r') {
-        column_ = 1;
+        if (margins_on_ && !inside_margins() && left_ > 1) fail("CR outside the side margins");
+        column_ = left();
         pending_wrap_ = false;
         ++i;
       } else if (b == '\n') {
@@ -81,6 +94,7 @@ class Terminal {
         ++i;
       } else if (b == '\b') {
         if (column_ == 1) fail("BS at the left edge");
+        if (margins_on_ && column_ == left_) fail("BS at the left margin");
         --column_;
         pending_wrap_ = false;
         ++i;
@@ -95,25 +109,32 @@ class Terminal {
  private:
   Cell& cell(int row, int column) { return cells_[(row - 1) * columns_ + (column - 1)]; }
 
-  void blank_row(int row) {
-    for (int c = 1; c <= columns_; ++c) cell(row, c) = Cell{U' ', Pen{-1, pen_.bg, false, false}, true};
+  // Scrolling moves the columns between the side margins (all of them while they are off).
+  void blank_row(int row, int from, int to) {
+    for (int c = from; c <= to; ++c)
+      cell(row, c) = Cell{U' ', Pen{-1, pen_.bg, false, false}, true};
   }
+  void blank_row(int row) { blank_row(row, 1, columns_); }
+  int left() const { return margins_on_ ? left_ : 1; }
+  int right() const { return margins_on_ ? right_ : columns_; }
+  bool inside_margins() const { return column_ >= left() && column_ <= right(); }
 
   void scroll_up() {
     for (int r = top_; r < bottom_; ++r)
-      std::copy_n(&cell(r + 1, 1), columns_, &cell(r, 1));
-    blank_row(bottom_);
+      std::copy(&cell(r + 1, left()), &cell(r + 1, right()) + 1, &cell(r, left()));
+    blank_row(bottom_, left(), right());
   }
 
   void scroll_down() {
     for (int r = bottom_; r > top_; --r)
-      std::copy_n(&cell(r - 1, 1), columns_, &cell(r, 1));
-    blank_row(top_);
+      std::copy(&cell(r - 1, left()), &cell(r - 1, right()) + 1, &cell(r, left()));
+    blank_row(top_, left(), right());
   }
 
   void line_feed() {
     pending_wrap_ = false;
     if (row_ == bottom_) {
+      if (!inside_margins()) fail("IND at the bottom margin outside the side margins");
       scroll_up();
     } else if (row_ < rows_) {
       ++row_;
@@ -134,11 +155,13 @@ class Terminal {
     if (u < kMinimum[length] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) fail("overlong UTF-8");  // overlong
     if (u >= 0x80 && u <= 0x9F) fail("a C1 control went out");  // a C1 control in UTF-8
     if (pending_wrap_) {
-      column_ = 1;
+      column_ = wrap_to_;
       line_feed();
     }
     cell(row_, column_) = Cell{u, pen_, true};
-    if (column_ == columns_) {
+    // At the right margin from inside the margins, or at the last column, a wrap waits.
+    wrap_to_ = margins_on_ && inside_margins() ? left_ : 1;
+    if (column_ == columns_ || (margins_on_ && column_ == right_)) {
       pending_wrap_ = true;
     } else {
       ++column_;
@@ -149,9 +172,21 @@ class Terminal {
   // ESC at out[i]: one of the sequences the presenter sends; anything else fails.
   size_t escape(const std::string& out, size_t i) {
     if (i + 1 >= out.size()) fail("ESC at the end of the output");
+    if (out[i + 1] == '7' || out[i + 1] == '8') {
+      if (!side_margins_) fail("DECSC or DECRC where the terminal has no side margins");
+      if (out[i + 1] == '7') {  // DECSC: position, pen, pending wrap
+        saved_ = true;
+        saved_row_ = row_, saved_column_ = column_, saved_pen_ = pen_, saved_wrap_ = pending_wrap_;
+      } else {
+        if (!saved_) fail("DECRC of a cursor the presenter did not save");
+        row_ = saved_row_, column_ = saved_column_, pen_ = saved_pen_, pending_wrap_ = saved_wrap_;
+      }
+      return i + 2;
+    }
     if (out[i + 1] == 'M') {  // RI
       pending_wrap_ = false;
       if (row_ == top_) {
+        if (!inside_margins()) fail("RI at the top margin outside the side margins");
         scroll_down();
       } else if (row_ > 1) {
         --row_;
@@ -182,8 +217,18 @@ class Terminal {
     const char final_byte = out[j];
     auto p = [&](size_t k, int fallback) { return k < params.size() && params[k] >= 0 ? params[k] : fallback; };
     if (question) {
-      if (params.size() != 1 || params[0] != 25 || (final_byte != 'h' && final_byte != 'l')) fail("a private mode other than cursor visibility");
-      cursor_visible_ = final_byte == 'h';
+      if (params.size() != 1 || (final_byte != 'h' && final_byte != 'l'))
+        fail("a bad private mode");
+      if (params[0] == 25) {
+        cursor_visible_ = final_byte == 'h';
+      } else if (params[0] == 69 &&
+                 side_margins_) {  // DECLRMM; turned off the margins are the whole width
+        margins_on_ = final_byte == 'h';
+        left_ = 1;
+        right_ = columns_;
+      } else {
+        fail("a private mode other than cursor visibility and side margins");
+      }
       return j + 1;
     }
     pending_wrap_ = false;
@@ -198,12 +243,16 @@ class Terminal {
       case 'C': {  // CUF
         const int n = p(0, 1);
         if (params.size() > 1 || n < 1 || column_ + n > columns_) fail("CUF past the last column");
+        if (margins_on_ && column_ <= right_ && column_ + n > right_)
+          fail("CUF across the right margin");
         column_ += n;
         break;
       }
       case 'D': {  // CUB
         const int n = p(0, 1);
         if (params.size() > 1 || n < 1 || column_ - n < 1) fail("CUB past the first column");
+        if (margins_on_ && column_ >= left_ && column_ - n < left_)
+          fail("CUB across the left margin");
         column_ -= n;
         break;
       }
@@ -223,7 +272,18 @@ class Terminal {
         row_ += n;
         break;
       }
-      case 'K':  // EL 0: to the end of the line, in the current background
+      case 's': {  // DECSLRM while mode 69 is set (else it would be a save-cursor), homes the
+                   // cursor
+        if (!margins_on_) fail("CSI s while the side margins are off");
+        const int l = p(0, 1), r = p(1, columns_);
+        if (params.size() != 2 || l < 1 || r > columns_ || l >= r) fail("bad side margins");
+        left_ = l;
+        right_ = r;
+        row_ = column_ = 1;
+        break;
+      }
+      case 'K':  // EL 0: to the end of the line (whatever the side margins), in the current
+                 // background
         if (params.size() > 1 || p(0, 0) != 0) fail("an erase in line other than EL 0");
         for (int c = column_; c <= columns_; ++c) cell(row_, c) = Cell{U' ', Pen{-1, pen_.bg, false, false}, true};
         break;
@@ -293,6 +353,14 @@ class Terminal {
   int row_ = 1, column_ = 1;
   bool pending_wrap_ = false;
   int top_ = 1, bottom_;
+  int left_ = 1, right_;
+  bool side_margins_;        // the terminal has them
+  bool margins_on_ = false;  // mode 69
+  int wrap_to_ = 1;          // the column a pending wrap goes to
+  bool saved_ = false;       // DECSC by the presenter, not lost since
+  int saved_row_ = 1, saved_column_ = 1;
+  Pen saved_pen_;
+  bool saved_wrap_ = false;
   Pen pen_;
   bool cursor_visible_ = true;
 };
@@ -347,10 +415,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto size_of = [](uint8_t choice) { return kSizes[choice % kSizes.size()]; };
   std::array<int, 2> dims = size_of(setup >> 2);
 
-  const bool bce = setup & 0x80;  // the terminal erases in the current background
-  TextPresenter presenter(mode, bce);
+  const bool bce = setup & 0x80;      // the terminal erases in the current background
+  const bool margins = setup & 0x40;  // and has side margins
+  TextPresenter presenter(mode, bce, margins);
   presenter.set_size(dims[0], dims[1]);
-  Terminal terminal(dims[0], dims[1]);
+  Terminal terminal(dims[0], dims[1], margins);
 
   TextFrame frame;
   frame.cells.fill(0x0720);
@@ -366,14 +435,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           frame.cells[at] = static_cast<uint16_t>(in.next() << 8 | in.next());
         break;
       }
-      case 3: {  // a block of rows moved by whole lines, as a scrolling window does
+      case 3: {  // a block of rows moved by whole lines, as a scrolling window does, the whole
+                 // width or between two columns (a window in a frame)
         const int shift = static_cast<int>(op >> 3) % 17 - 8;
         const int first = in.next() % kRows, last = std::min<int>(kRows - 1, first + in.next() % kRows);
+        const uint8_t span = in.next();
+        int x0 = 0, x1 = kColumns;
+        if (span & 1) {
+          x0 = (span >> 1) % (kColumns - 1);
+          x1 = std::min(kColumns, x0 + 1 + in.next() % kColumns);
+        }
         TextFrame moved = frame;
         for (int r = first; r <= last; ++r) {
           const int from = r + shift;
           if (from >= 0 && from < kRows)
-            std::copy_n(&frame.cells[from * kColumns], kColumns, &moved.cells[r * kColumns]);
+            std::copy(&frame.cells[from * kColumns + x0], &frame.cells[from * kColumns + x1],
+                      &moved.cells[r * kColumns + x0]);
         }
         frame = moved;
         break;
@@ -383,13 +460,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         frame.cursor_y = in.next() % 27;
         frame.cursor_visible = op & 8;
         break;
-      case 5:  // a whole new screen of one cell value
-        frame.cells.fill(static_cast<uint16_t>(in.next() << 8 | in.next()));
+      case 5: {  // a whole new screen of one cell value, or of text different on every row
+        const uint16_t value = static_cast<uint16_t>(in.next() << 8 | in.next());
+        for (int i = 0; i < kColumns * kRows; ++i)
+          frame.cells[i] = op & 8 ? static_cast<uint16_t>(
+                                        (value & 0xFF00) |
+                                        ('A' + (i / kColumns * 7 + i % kColumns * 3 + value) % 26))
+                                  : value;
         break;
+      }
       case 6:  // a child ran: the scroll region given up first, then the screen drawn over
         out.clear();
         presenter.release(out);
         terminal.play(out);
+        if (!terminal.released()) fail("release left a scroll region or side margins set");
         presenter.invalidate();
         terminal.garble();
         break;
@@ -398,7 +482,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (now == dims) break;  // the same size is no resize
         dims = now;
         presenter.set_size(dims[0], dims[1]);
-        terminal = Terminal(dims[0], dims[1]);
+        terminal = Terminal(dims[0], dims[1], margins);
         break;
       }
     }

@@ -9,6 +9,9 @@ zib_test(terminal_presenter_test terminal_presenter_test.cpp
   ${terminal_dir}/presenter.cpp ${terminal_dir}/cp437.cpp)
 target_include_directories(terminal_presenter_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
 
+zib_test(terminal_answers_test terminal_answers_test.cpp ${terminal_dir}/answers.cpp)
+target_include_directories(terminal_answers_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+
 zib_test(terminal_dos_screen_test terminal_dos_screen_test.cpp
   ${terminal_dir}/dos_screen.cpp ${terminal_dir}/presenter.cpp ${terminal_dir}/cp437.cpp)
 target_include_directories(terminal_dos_screen_test PRIVATE ${PROJECT_SOURCE_DIR}/console)

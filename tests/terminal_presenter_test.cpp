@@ -14,8 +14,9 @@
 namespace zib::terminal {
 namespace {
 
-// Plays back what the presenter sends: cursor moves, SGR, scroll regions, text. Any control
-// byte the presenter has no business sending is recorded as a fault.
+// Plays back what the presenter sends: cursor moves, SGR, scroll regions, text, and where the
+// terminal has them side margins (mode 69, DECSLRM) and the saved cursor (DECSC, DECRC), the way
+// xterm does. Any control byte the presenter has no business sending is recorded as a fault.
 struct Terminal {
   struct Cell {
     char32_t ch = ' ';
@@ -30,21 +31,37 @@ struct Terminal {
   std::vector<std::string> faults;
 
   bool bce;  // erases in the current background, as xterm and tmux do
+  bool has_margins;                     // side margins and DECSC/DECRC may be used
+  bool margins_on = false;              // mode 69
+  int left = 1, right;                  // the side margins
+  bool wrap_pending = false;            // after writing at the right margin from inside the margins
+  int saved_row = 0, saved_column = 0;  // DECSC, 0 when nothing was saved
+  Cell saved_pen;
 
-  Terminal(int c, int r, bool erase_in_background = true)
-      : columns(c), rows(r), grid(c * r), bottom(r), bce(erase_in_background) {}
+  Terminal(int c, int r, bool erase_in_background = true, bool side_margins = false)
+      : columns(c),
+        rows(r),
+        grid(c * r),
+        bottom(r),
+        bce(erase_in_background),
+        has_margins(side_margins),
+        right(c) {}
   Cell erased() const { return Cell{' ', -1, bce ? pen.bg : -1, false}; }
   Cell& at(int r, int c) { return grid[(r - 1) * columns + (c - 1)]; }
+  bool inside() const { return !margins_on || (column >= left && column <= right); }
 
+  // Scrolling moves the columns between the side margins only; IND and RI scroll only from there.
   void scroll_up() {
+    if (!inside()) faults.push_back("IND outside the side margins");
     for (int r = top; r < bottom; ++r)
-      for (int c = 1; c <= columns; ++c) at(r, c) = at(r + 1, c);
-    for (int c = 1; c <= columns; ++c) at(bottom, c) = erased();
+      for (int c = left; c <= right; ++c) at(r, c) = at(r + 1, c);
+    for (int c = left; c <= right; ++c) at(bottom, c) = erased();
   }
   void scroll_down() {
+    if (!inside()) faults.push_back("RI outside the side margins");
     for (int r = bottom; r > top; --r)
-      for (int c = 1; c <= columns; ++c) at(r, c) = at(r - 1, c);
-    for (int c = 1; c <= columns; ++c) at(top, c) = erased();
+      for (int c = left; c <= right; ++c) at(r, c) = at(r - 1, c);
+    for (int c = left; c <= right; ++c) at(top, c) = erased();
   }
   void sgr(const std::vector<int>& p) {
     for (size_t i = 0; i < p.size(); ++i) {
@@ -70,7 +87,27 @@ struct Terminal {
     size_t i = 0;
     while (i < bytes.size()) {
       const unsigned char b = bytes[i];
-      if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == 'M') {  // RI
+      if (wrap_pending && b >= 0x20 && b != 0x7F) {  // text after the right margin: on the next row
+        wrap_pending = false;
+        column = left;
+        if (row == bottom)
+          scroll_up();
+        else if (row < rows)
+          ++row;
+      } else if (b < 0x20 || b == 0x7F) {
+        wrap_pending = false;
+      }
+      if (b == 0x1B && i + 1 < bytes.size() && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {
+        if (!has_margins) faults.push_back("DECSC or DECRC without side margins");
+        if (bytes[i + 1] == '7') {
+          saved_row = row, saved_column = column, saved_pen = pen;
+        } else if (saved_row == 0) {
+          faults.push_back("DECRC with nothing saved");
+        } else {
+          row = saved_row, column = saved_column, pen = saved_pen;
+        }
+        i += 2;
+      } else if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == 'M') {  // RI
         if (row == top) {
           scroll_down();
         } else if (row > 1) {
@@ -98,10 +135,24 @@ struct Terminal {
         const char final = j < bytes.size() ? bytes[j] : 0;
         auto param = [&](size_t k, int def) { return k < p.size() && p[k] ? p[k] : def; };
         if (question && (final == 'h' || final == 'l') && param(0, 0) == 25) cursor_visible = final == 'h';
-        else if (final == 'H') { row = param(0, 1); column = param(1, 1); }
-        else if ((final == 'C' || final == 'D') && column > columns) faults.push_back("move while a wrap is pending");
-        else if (final == 'C') column = std::min(columns, column + param(0, 1));
-        else if (final == 'D') column = std::max(1, column - param(0, 1));
+        else if (question && (final == 'h' || final == 'l') && param(0, 0) == 69 && has_margins) {
+          margins_on = final == 'h';
+          left = 1, right = columns;
+        } else if (final == 's' && !margins_on)
+          faults.push_back("CSI s with the side margins off");
+        else if (final == 's') {
+          left = param(0, 1);
+          right = param(1, columns);
+          row = column = 1;
+        } else if (final == 'H') {
+          row = param(0, 1);
+          column = param(1, 1);
+        } else if ((final == 'C' || final == 'D') && column > columns)
+          faults.push_back("move while a wrap is pending");
+        else if (final == 'C')
+          column = std::min(column <= right ? right : columns, column + param(0, 1));
+        else if (final == 'D')
+          column = std::max(column >= left ? left : 1, column - param(0, 1));
         else if (final == 'B') row = std::min(row <= bottom ? bottom : rows, row + param(0, 1));
         else if (final == 'A') row = std::max(row >= top ? top : 1, row - param(0, 1));
         else if (final == 'K' && p.empty()) { for (int c = std::min(column, columns); c <= columns; ++c) at(row, c) = erased(); }
@@ -112,10 +163,12 @@ struct Terminal {
         i = j + 1;
       } else if (b == '\b') {
         if (column > columns) faults.push_back("BS while a wrap is pending");
-        else if (column > 1) --column;
+        else if (column > 1 && column != left)
+          --column;
         ++i;
       } else if (b == '\r') {
-        column = 1;
+        if (margins_on && left > 1 && !inside()) faults.push_back("CR outside the side margins");
+        column = column >= left ? left : 1;
         ++i;
       } else if (b == '\n') {
         if (row == bottom) scroll_up(); else if (row < rows) ++row;
@@ -133,7 +186,10 @@ struct Terminal {
         Cell c = pen;
         c.ch = u;
         at(row, column) = c;
-        ++column;
+        if (margins_on && column == right)
+          wrap_pending = true;
+        else
+          ++column;
         i += n;
       }
     }
@@ -342,29 +398,34 @@ TEST(TextPresenter, CentresInLargerTerminalAndScrollsThere) {
   EXPECT_TRUE(t2.faults.empty());
 }
 
-// Random screens played through a terminal with and without BCE, 80x25 and centred in a larger
-// one: blocks of rows moving (a scrolling text window with a few changed cells), cells and
-// blanks of new colours, blinking cells, the cursor here and there.
+// Random screens played through a terminal with and without BCE and side margins, 80x25 and
+// centred in a larger one: blocks of rows moving (a scrolling text window with a few changed
+// cells, the whole width or between two columns), cells and blanks of new colours, blinking
+// cells, the cursor here and there.
 TEST(TextPresenter, RandomScreensShowRightWithAndWithoutBce) {
   struct Case {
     bool bce;
     int columns, rows;
+    bool margins = false;
   };
-  for (const Case c : {Case{true, 80, 25}, Case{false, 80, 25}, Case{true, 100, 31}, Case{false, 81, 26}}) {
+  for (const Case c : {Case{true, 80, 25}, Case{false, 80, 25}, Case{true, 100, 31},
+                       Case{false, 81, 26}, Case{true, 80, 25, true}, Case{false, 100, 31, true}}) {
     std::mt19937 random(7);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    TextPresenter p(ColorMode::indexed256, c.bce);
+    TextPresenter p(ColorMode::indexed256, c.bce, c.margins);
     p.set_size(c.columns, c.rows);
-    Terminal t(c.columns, c.rows, c.bce);
+    Terminal t(c.columns, c.rows, c.bce, c.margins);
     TextFrame f = article(0);
     for (int step = 0; step < 400; ++step) {
       const int op = pick(6);
       if (op <= 1) {  // a block of rows moves by 1-3 lines; new rows come in
         const int first = pick(20), last = first + 2 + pick(25 - first - 2), shift = (1 + pick(3)) * (pick(2) ? 1 : -1);
+        const int x0 = pick(2) ? 0 : pick(40),
+                  x1 = x0 == 0 ? kColumns : x0 + 2 + pick(kColumns - x0 - 2);
         TextFrame g = f;
         for (int y = first; y < last; ++y) {
           const int from = y + shift;
-          for (int x = 0; x < kColumns; ++x)
+          for (int x = x0; x < x1; ++x)
             g.cells[y * kColumns + x] = from >= first && from < last ? f.cells[from * kColumns + x]
                                                                      : static_cast<uint16_t>(0x0100 * pick(256) | (pick(3) ? ' ' : 'a' + pick(26)));
         }
@@ -387,6 +448,8 @@ TEST(TextPresenter, RandomScreensShowRightWithAndWithoutBce) {
         t.play(out);
         ASSERT_EQ(t.top, 1);
         ASSERT_EQ(t.bottom, c.rows);
+        ASSERT_FALSE(t.margins_on);
+        t.saved_row = 0;  // and someone else may save a cursor
       } else {
         f.cursor_visible = pick(2);
         f.cursor_x = 1 + pick(kColumns);
@@ -409,6 +472,43 @@ TEST(TextPresenter, RandomScreensShowRightWithAndWithoutBce) {
           ASSERT_EQ(t.at(r, x).bg, -1) << "margin cell " << x << "," << r;
         }
   }
+}
+
+TEST(TextPresenter, SideMarginsScrollTheTextWindowWithoutItsFrame) {
+  // The article screen stepped line by line where the terminal has side margins, and where it
+  // has none: the same screens, the margins set once, and far fewer bytes per step.
+  size_t total[2] = {};
+  for (bool margins : {false, true}) {
+    TextPresenter p(ColorMode::indexed256, true, margins);
+    Terminal t(80, 25, true, margins);
+    std::string out;
+    p.render(article(0), out);
+    t.play(out);
+    std::string all;
+    for (int first = 1; first <= 20; ++first) {
+      out.clear();
+      const TextFrame f = article(first);
+      p.render(f, out);
+      t.play(out);
+      ASSERT_EQ(t.wrong_cells(f), 0) << "line " << first << ", margins " << margins;
+      if (first > 1) total[margins] += out.size();
+      all += out;
+    }
+    EXPECT_TRUE(t.faults.empty()) << t.faults.front();
+    EXPECT_EQ(all.find("\x1b[?69h") != std::string::npos, margins);
+    if (margins) {
+      EXPECT_EQ(all.find("\x1b[?69h"), all.rfind("\x1b[?69h")) << "the mode is set once";
+      EXPECT_NE(all.find("\x1b[2;77s"), std::string::npos)
+          << "the text columns, inside the frame and the bar";
+      EXPECT_EQ(t.left, 2);
+    }
+    out.clear();
+    p.release(out);
+    t.play(out);
+    EXPECT_EQ(out, margins ? "\x1b[?69l\x1b[r" : "\x1b[r");
+    EXPECT_FALSE(t.margins_on);
+  }
+  EXPECT_LT(total[1] + 19 * 20, total[0]) << "at least 20 bytes a step less with side margins";
 }
 
 TEST(TextPresenter, WithBceTheUncoveredRowAndBlankTailsCostLittle) {

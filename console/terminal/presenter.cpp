@@ -157,12 +157,18 @@ void TextPresenter::invalidate() {
   cursor_row_ = cursor_column_ = 0;
   cursor_shown_ = -1;
   region_top_ = region_bottom_ = 0;  // someone else may have set one
+  margin_mode_ = side_margins_ ? -1 : 0;
+  margin_left_ = margin_right_ = 0;
+  saved_row_ = 0;  // and saved a cursor of their own
+  saved_idle_ = 0;
+  saved_used_ = false;
 }
 
-// The shortest way there: CUP, or relative moves from where the cursor is (LF, RI, CUD, CUU,
-// then CR, BS, CUF, CUB). Relative vertical moves never cross a margin of the scroll region,
-// where they would stop or scroll.
-std::string TextPresenter::plan_move(int row, int column) const {
+// The shortest way from (from_row, from_column) there: CUP, or relative moves (LF, RI, CUD,
+// CUU, then CR, BS, CUF, CUB). Relative vertical moves never cross a margin of the scroll
+// region, where they would stop or scroll. With side margins set, CR goes to the left margin
+// from inside them (terminals differ outside them), and CUF, CUB and BS never cross a margin.
+std::string TextPresenter::plan_move(int from_row, int from_column, int row, int column) const {
   std::string cup = "\x1b[";
   append_number(cup, row);
   if (column > 1) {
@@ -170,14 +176,16 @@ std::string TextPresenter::plan_move(int row, int column) const {
     append_number(cup, column);
   }
   cup += 'H';
-  if (cursor_row_ <= 0 || region_top_ <= 0) return cup;
+  if (from_row <= 0 || region_top_ <= 0) return cup;
+  const bool narrow = narrowed();
+  const int left = narrow ? margin_left_ : 1, right = narrow ? margin_right_ : columns_;
   std::string rel;
-  int from_column = cursor_column_;
   if (from_column <= 0) {
+    if (narrow) return cup;
     rel += '\r';
     from_column = 1;
   }
-  const int from = cursor_row_;
+  const int from = from_row;
   if (row > from) {
     if (row - from == 1 && from != region_bottom_ && from < rows_) rel += '\n';
     else if (from > region_bottom_ || row <= region_bottom_) csi(rel, row - from, 'B');
@@ -188,38 +196,95 @@ std::string TextPresenter::plan_move(int row, int column) const {
     else return cup;
   }
   if (column != from_column) {
-    std::string along;
-    if (column > from_column) csi(along, column - from_column, 'C');
-    else if (from_column - column == 1) along = "\b";
-    else csi(along, from_column - column, 'D');
-    std::string back = "\r";
-    if (column > 1) csi(back, column - 1, 'C');
-    rel += back.size() < along.size() ? back : along;
+    std::string along, back;
+    if (column > from_column) {
+      if (!(from_column <= right && column > right)) csi(along, column - from_column, 'C');
+    } else if (!(from_column >= left && column < left)) {
+      if (from_column - column == 1)
+        along = "\b";
+      else
+        csi(along, from_column - column, 'D');
+    }
+    if (from_column >= left && from_column <= right && column >= left && column <= right) {
+      back = "\r";
+      if (column > left) csi(back, column - left, 'C');
+    }
+    if (along.empty() && back.empty()) return cup;
+    rel += back.empty() || (!along.empty() && along.size() <= back.size()) ? along : back;
   }
   return rel.size() < cup.size() ? rel : cup;
 }
 
 void TextPresenter::move_to(int row, int column, std::string& out) {
   if (row == cursor_row_ && column == cursor_column_) return;
-  out += plan_move(row, column);
+  out += plan_move(cursor_row_, cursor_column_, row, column);
   cursor_row_ = row;
   cursor_column_ = column;
 }
 
+void TextPresenter::reach(int row, int column, uint8_t attribute, std::string& out) {
+  if (!side_margins_) {
+    move_to(row, column, out);
+    set_attribute(attribute, out);
+    return;
+  }
+  std::string direct;
+  if (row != cursor_row_ || column != cursor_column_)
+    direct = plan_move(cursor_row_, cursor_column_, row, column);
+  if (attribute != attribute_) sgr(colors_, attribute_, attribute, direct);
+  if (direct.empty()) return;
+  std::string restored;
+  if (saved_row_ > 0) {
+    restored =
+        "\x1b"
+        "8";  // DECRC: the saved position and pen
+    if (row != saved_row_ || column != saved_column_)
+      restored += plan_move(saved_row_, saved_column_, row, column);
+    if (attribute != saved_attribute_) sgr(colors_, saved_attribute_, attribute, restored);
+  }
+  const bool restore = saved_row_ > 0 && restored.size() < direct.size();
+  out += restore ? restored : direct;
+  cursor_row_ = row;
+  cursor_column_ = column;
+  attribute_ = attribute;
+  saved_used_ = saved_used_ || restore;
+  // A way this long is likely to be taken again in the next frames (a counter, a status field):
+  // keep it with DECSC, unless the cursor saved before is still in use.
+  constexpr size_t kWorthSaving = 12;
+  if (!restore && direct.size() >= kWorthSaving && !saved_used_ &&
+      (saved_row_ == 0 || saved_idle_ >= 2)) {
+    out +=
+        "\x1b"
+        "7";
+    saved_row_ = row;
+    saved_column_ = column;
+    saved_attribute_ = attribute;
+    saved_idle_ = 0;
+    saved_used_ = true;
+  }
+}
+
 void TextPresenter::set_attribute(uint8_t attribute, std::string& out) {
   if (attribute == attribute_) return;
+  sgr(colors_, attribute_, attribute, out);
+  attribute_ = attribute;
+}
+
+// The SGR that changes the pen from attribute from (a VGA attribute, -1 unknown, kDefault after
+// a reset) to attribute.
+void TextPresenter::sgr(ColorMode colors, int from, uint8_t attribute, std::string& out) {
   const int fg = attribute & 15, bg = (attribute >> 4) & 7;
   const bool blink = attribute & 0x80;
   out += "\x1b[";
-  if (attribute_ < 0) {
-    if (attribute_ != kDefault) out += "0;";  // after a reset only colours are needed
-    foreground(colors_, fg, out);
+  if (from < 0) {
+    if (from != kDefault) out += "0;";  // after a reset only colours are needed
+    foreground(colors, fg, out);
     out += ';';
-    background(colors_, bg, out);
+    background(colors, bg, out);
     if (blink) out += ";5";
   } else {
-    const int old_fg = attribute_ & 15, old_bg = (attribute_ >> 4) & 7;
-    const bool old_blink = attribute_ & 0x80;
+    const int old_fg = from & 15, old_bg = (from >> 4) & 7;
+    const bool old_blink = from & 0x80;
     bool first = true;
     auto separate = [&] {
       if (!first) out += ';';
@@ -227,11 +292,11 @@ void TextPresenter::set_attribute(uint8_t attribute, std::string& out) {
     };
     if (fg != old_fg) {
       separate();
-      foreground(colors_, fg, out);
+      foreground(colors, fg, out);
     }
     if (bg != old_bg) {
       separate();
-      background(colors_, bg, out);
+      background(colors, bg, out);
     }
     if (blink != old_blink) {
       separate();
@@ -239,7 +304,6 @@ void TextPresenter::set_attribute(uint8_t attribute, std::string& out) {
     }
   }
   out += 'm';
-  attribute_ = attribute;
 }
 
 void TextPresenter::hide_cursor(std::string& out) {
@@ -294,22 +358,55 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
   const int bottom = best_shift > 0 ? best_last + magnitude : best_last;
   // The uncovered rows come in the current background where the terminal erases in it (BCE):
   // the one most of their new blanks want, so they need not be written. Elsewhere, and where
-  // the terminal is wider than the screen (its margins keep the terminal's own colours), they
-  // come in the default colours and are repainted.
+  // the region spans a terminal wider than the screen (its margins keep the terminal's own
+  // colours), they come in the default colours and are repainted.
   const int first_new = best_shift > 0 ? best_last + 1 : top;
   const int last_new = best_shift > 0 ? bottom : best_first - 1;
   int fill = -1;
-  if (bce_ && columns_ == kColumns) {
+  if (bce_) {
     std::array<int, 8> count{};
     for (int i = first_new * kColumns; i < (last_new + 1) * kColumns; ++i)
       if (blank_char(frame.cells[i]) && !(frame.cells[i] & 0x8000)) ++count[frame.cells[i] >> 12 & 7];
     fill = attribute_ >= 0 ? (attribute_ >> 4) & 7 : 0;
     for (int b = 0; b < 8; ++b)
       if (count[b] > count[fill]) fill = b;
+  }
+  // With side margins the region spans only the columns that gain from moving: a frame or a
+  // scroll bar beside a text window stays where it is.
+  int first_column = 0, last_column = kColumns - 1;
+  if (side_margins_) {
+    const uint16_t fresh = fill >= 0 ? look(static_cast<uint32_t>(fill) << 12 | ' ') : 0xFFFF;
+    int best = 0, run = 0, run_start = 0;
+    for (int x = 0; x < kColumns; ++x) {
+      int gain = 0;  // cells wrong if the column stays, less those wrong if it moves
+      for (int r = top; r <= bottom; ++r) gain += want[r * kColumns + x] != seen[r * kColumns + x];
+      for (int r = best_first; r <= best_last; ++r)
+        gain -= want[r * kColumns + x] != seen[(r + best_shift) * kColumns + x];
+      for (int r = first_new; r <= last_new; ++r) gain -= want[r * kColumns + x] != fresh;
+      if (run <= 0) {
+        run = gain;
+        run_start = x;
+      } else {
+        run += gain;
+      }
+      if (run > best) {
+        best = run;
+        first_column = run_start;
+        last_column = x;
+      }
+    }
+    // Side margins span two columns at least (terminals ignore narrower ones).
+    if (best == 0 || first_column == last_column) first_column = 0, last_column = kColumns - 1;
+  }
+  const bool narrow = first_column > 0 || last_column < kColumns - 1;
+  if (fill >= 0 && (columns_ == kColumns || narrow)) {
     set_attribute(static_cast<uint8_t>((attribute_ >= 0 ? attribute_ & 0x0F : 7) | fill << 4), out);
   } else if (bce_ && attribute_ != kDefault) {
+    fill = -1;
     out += "\x1b[0m";
     attribute_ = kDefault;
+  } else {
+    fill = -1;
   }
   const uint32_t uncovered = fill >= 0 ? (static_cast<uint32_t>(fill) << 12 | ' ' | kAnyForeground) : kUnknown;
   // The region stays set after the scroll (the next step usually scrolls the same rows); cursor
@@ -324,26 +421,66 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
     region_top_ = top + 1 + offset_y_;
     region_bottom_ = bottom + 1 + offset_y_;
   }
+  const int left = first_column + 1 + offset_x_, right = last_column + 1 + offset_x_;
+  if (narrow) {
+    if (margin_mode_ != 1) {
+      out += "\x1b[?69h";  // DECLRMM: CSI s now sets the side margins
+      margin_mode_ = 1;
+      margin_left_ = 0;
+    }
+    if (margin_left_ != left || margin_right_ != right) {
+      out += "\x1b[";  // DECSLRM
+      append_number(out, left);
+      out += ';';
+      append_number(out, right);
+      out += 's';
+      cursor_row_ = cursor_column_ = 0;  // DECSLRM homes the cursor
+      margin_left_ = left;
+      margin_right_ = right;
+    }
+  } else if (margin_mode_ != 0) {
+    out += "\x1b[?69l";  // the side margins back to the whole width
+    margin_mode_ = 0;
+    cursor_row_ = cursor_column_ = 0;
+  }
+  // The cursor scrolls the region from the column where the uncovered row is written first; it
+  // must be between the side margins, where IND and RI scroll.
+  const int edge = best_shift > 0 ? bottom : top;
+  int column = narrow ? left : 1;
+  if (narrow) {
+    for (int x = first_column; x <= last_column; ++x)
+      if (!looks_same(uncovered, frame.cells[edge * kColumns + x], false)) {
+        column = x + 1 + offset_x_;
+        break;
+      }
+  }
+  const size_t width = static_cast<size_t>(last_column - first_column + 1);
+  move_to(edge + 1 + offset_y_, column, out);
   if (best_shift > 0) {
-    move_to(bottom + 1 + offset_y_, 1, out);
     out.append(magnitude, '\n');  // IND at the bottom margin scrolls the region up
-    cursor_column_ = 1;
     for (int r = best_first; r <= best_last; ++r)
-      std::memcpy(&shown_[r * kColumns], &shown_[(r + best_shift) * kColumns], kColumns * sizeof(uint32_t));
+      std::memcpy(&shown_[r * kColumns + first_column],
+                  &shown_[(r + best_shift) * kColumns + first_column], width * sizeof(uint32_t));
     for (int r = best_last + 1; r <= bottom; ++r)
-      std::fill_n(&shown_[r * kColumns], kColumns, uncovered);
+      std::fill_n(&shown_[r * kColumns + first_column], width, uncovered);
   } else {
-    move_to(top + 1 + offset_y_, 1, out);
     for (int i = 0; i < magnitude; ++i) out += "\x1bM";  // RI at the top margin scrolls down
-    cursor_column_ = 1;
     for (int r = best_last; r >= best_first; --r)
-      std::memcpy(&shown_[r * kColumns], &shown_[(r + best_shift) * kColumns], kColumns * sizeof(uint32_t));
-    for (int r = top; r < best_first; ++r) std::fill_n(&shown_[r * kColumns], kColumns, uncovered);
+      std::memcpy(&shown_[r * kColumns + first_column],
+                  &shown_[(r + best_shift) * kColumns + first_column], width * sizeof(uint32_t));
+    for (int r = top; r < best_first; ++r)
+      std::fill_n(&shown_[r * kColumns + first_column], width, uncovered);
   }
   return true;
 }
 
 void TextPresenter::release(std::string& out) {
+  saved_row_ = 0;  // whoever writes next may save a cursor of their own
+  if (margin_mode_ != 0) {
+    out += "\x1b[?69l";  // side margins off, and back to the whole width
+    margin_mode_ = 0;
+    cursor_row_ = cursor_column_ = 0;
+  }
   if (region_top_ == 1 && region_bottom_ == rows_) return;
   out += "\x1b[r";  // whole screen; homes the cursor
   cursor_row_ = cursor_column_ = 0;
@@ -362,7 +499,15 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
     return -1;
   };
   const auto& glyph = glyphs();
-  for (int y = 0; y < kRows; ++y) {
+  // With side margins, rows go from the cursor's own on (a scroll has just left it on the row to
+  // write, where the text window's colour usually is the pen), round to the top.
+  int first_row = 0;
+  if (side_margins_ && cursor_row_ > offset_y_ && cursor_row_ <= offset_y_ + kRows)
+    first_row = cursor_row_ - 1 - offset_y_;
+  // Writing in the column of the right margin, from inside the margins, leaves a pending wrap.
+  const int wrap_column = narrowed() ? margin_right_ : columns_;
+  for (int k = 0; k < kRows; ++k) {
+    const int y = (first_row + k) % kRows;
     const int row = y + 1 + offset_y_;
     for (int x = 0; x < kColumns; ++x) {
       const uint16_t cell = frame.cells[y * kColumns + x];
@@ -385,9 +530,11 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
           if (!looks_same(shown_[i], frame.cells[i], false)) last_needed = c;
         }
         if (all && last_needed - x >= 3) {
-          move_to(row, column, out);
-          set_attribute(static_cast<uint8_t>((attribute_ >= 0 ? attribute_ & 0x0F : 7) | (cell >> 8 & 0x70)), out);
-          out += "\x1b[K";
+          reach(
+              row, column,
+              static_cast<uint8_t>((attribute_ >= 0 ? attribute_ & 0x0F : 7) | (cell >> 8 & 0x70)),
+              out);
+          out += "\x1b[K";  // to the end of the line whatever the side margins
           for (int c = x; c < kColumns; ++c) shown_[y * kColumns + c] = face(cell) << 12 | ' ' | kAnyForeground;
           break;
         }
@@ -395,7 +542,8 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
       // A short run of unchanged cells in the current attribute is cheaper rewritten than
       // skipped with a cursor move.
       if (cursor_row_ == row && cursor_column_ > 0 && column > cursor_column_ &&
-          column - cursor_column_ <= 3) {
+          column - cursor_column_ <= 3 &&
+          !(cursor_column_ <= wrap_column && column > wrap_column)) {
         size_t bytes = 0;
         bool same = true;
         for (int c = cursor_column_; c < column; ++c) {
@@ -412,7 +560,6 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
           cursor_column_ = column;
         }
       }
-      move_to(row, column, out);
       // A blank keeps the current foreground: switching it would show nothing.
       int attribute = cell >> 8;
       if (blank_char(cell) && !strict && attribute_ >= 0) {
@@ -422,15 +569,15 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
           attribute = next | (cell >> 8 & 0xF0);
         }
       }
-      set_attribute(static_cast<uint8_t>(attribute), out);
+      reach(row, column, static_cast<uint8_t>(attribute), out);
       out += glyph[cell & 0xFF];
       shown_[y * kColumns + x] = static_cast<uint32_t>(attribute << 8) | (cell & 0xFF);
-      // After the last column the cursor waits for a wrap; its position is not to be trusted.
-      cursor_column_ = column < columns_ ? column + 1 : 0;
+      // After the last column (or the right margin) the cursor waits for a wrap; its position is
+      // not to be trusted.
+      cursor_column_ = column != wrap_column && column < columns_ ? column + 1 : 0;
       if (cursor_column_ == 0) cursor_row_ = 0;
     }
   }
-
 }
 
 void TextPresenter::render(const TextFrame& frame, std::string& out) {
@@ -461,12 +608,19 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
   const bool cursor_in = frame.cursor_visible && frame.cursor_x >= 1 && frame.cursor_x <= kColumns &&
                          frame.cursor_y >= 1 && frame.cursor_y <= kRows;
   const int exact = cursor_in ? (frame.cursor_y - 1) * kColumns + frame.cursor_x - 1 : -1;
-  const auto start = std::make_tuple(shown_, attribute_, cursor_row_, cursor_column_);
+  // What a write pass changes, to try both kinds on the same start.
+  const auto state = [this] {
+    return std::tie(shown_, attribute_, cursor_row_, cursor_column_, saved_row_, saved_column_,
+                    saved_attribute_, saved_idle_, saved_used_);
+  };
+  const auto start = std::tuple(shown_, attribute_, cursor_row_, cursor_column_, saved_row_,
+                                saved_column_, saved_attribute_, saved_idle_, saved_used_);
+  const size_t before = out.size();
   // Row by row, or one attribute at a time (fewer SGRs, more moves): whichever is shorter.
   std::string by_rows, by_attribute;
   write_pass(frame, exact, -1, by_rows);
-  const auto after_rows = std::make_tuple(shown_, attribute_, cursor_row_, cursor_column_);
-  std::tie(shown_, attribute_, cursor_row_, cursor_column_) = start;
+  const decltype(start) after_rows = state();
+  state() = start;
   for (int pass = 0; pass < 8; ++pass) {
     int only = -1;
     for (int i = 0; i < kColumns * kRows; ++i) {
@@ -483,10 +637,15 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
   }
   write_pass(frame, exact, -1, by_attribute);
   if (by_rows.size() <= by_attribute.size()) {
-    std::tie(shown_, attribute_, cursor_row_, cursor_column_) = after_rows;
+    state() = after_rows;
     out += by_rows;
   } else {
     out += by_attribute;
+  }
+  // A saved cursor that goes unused while frames change is given up for a better one.
+  if (out.size() > before) {
+    saved_idle_ = saved_row_ > 0 && !saved_used_ ? saved_idle_ + 1 : 0;
+    saved_used_ = false;
   }
 
   if (cursor_in) {

@@ -3,7 +3,9 @@
 // Used by the terminal host at every present(). The host hands over the composed screen (the
 // text buffer with the mouse's text cursor already applied) and gets back the bytes to write.
 // The presenter keeps what the terminal shows and sends only the cells that differ, moving
-// whole blocks of rows with the terminal's scroll region when they moved vertically.
+// whole blocks of rows with the terminal's scroll region when they moved vertically. Where the
+// terminal has left and right margins (DECLRMM, private mode 69) the region is narrowed to the
+// columns that moved, so a text window scrolls without its frame and scroll bar.
 //
 // Hand-written rather than ncurses: the output must be exact bytes we can check (no buffer
 // byte ever goes out as a control), it is interleaved with libchafa's picture output and with
@@ -50,7 +52,12 @@ bool apply_soft_blink(TextFrame& frame, bool visible);
 class TextPresenter {
  public:
   // bce: the terminal erases and scrolls in the current background (terminfo bce).
-  explicit TextPresenter(ColorMode colors, bool bce = false) : colors_(colors), bce_(bce) { invalidate(); }
+  // side_margins: the terminal has left and right margins (it reports mode 69 as settable); it
+  // then also has to restore the pen with the cursor (DECSC/DECRC), as every such terminal does.
+  explicit TextPresenter(ColorMode colors, bool bce = false, bool side_margins = false)
+      : colors_(colors), bce_(bce), side_margins_(side_margins) {
+    invalidate();
+  }
 
   // The terminal's size in cells; a change repaints everything.
   void set_size(int columns, int rows);
@@ -59,8 +66,9 @@ class TextPresenter {
   // Appends the bytes that bring the terminal from what it shows to frame.
   void render(const TextFrame& frame, std::string& out);
 
-  // Appends what resets the scroll region to the whole screen, if a scroll left one set: before
-  // anyone else (a picture, a child program) writes to the terminal.
+  // Appends what resets the scroll region to the whole screen and turns the side margins off,
+  // if a scroll left them set: before anyone else (a picture, a child program) writes to the
+  // terminal. The cursor saved with DECSC is no longer counted on either.
   void release(std::string& out);
 
   // Placement: PC cell (x, y) is terminal cell (x + offset_x, y + offset_y).
@@ -72,11 +80,20 @@ class TextPresenter {
   static constexpr uint32_t kUnknown = 0xFFFFFFFF;
   static constexpr int kDefault = -2;  // attribute_ after a reset: the terminal's own colours
   bool scroll_block(const TextFrame& frame, std::string& out);
-  std::string plan_move(int row, int column) const;
+  std::string plan_move(int from_row, int from_column, int row, int column) const;
   void move_to(int row, int column, std::string& out);  // terminal cell, 1-based
   void write_pass(const TextFrame& frame, int exact, int only, std::string& out);
   void set_attribute(uint8_t attribute, std::string& out);
+  static void sgr(ColorMode colors, int from, uint8_t attribute, std::string& out);
   void hide_cursor(std::string& out);
+  // Side margins narrower than the screen are set: CR, BS, CUF, CUB and autowrap honour them.
+  bool narrowed() const {
+    return margin_mode_ != 0 &&
+           !(margin_mode_ == 1 && margin_left_ == 1 && margin_right_ == columns_);
+  }
+  // Goes to (row, column) in attribute, through the saved cursor where that is shorter; saves
+  // the cursor there when the way was long and no saved cursor is in use.
+  void reach(int row, int column, uint8_t attribute, std::string& out);
 
   ColorMode colors_;
   bool bce_ = false;
@@ -89,6 +106,14 @@ class TextPresenter {
   int cursor_row_ = 0, cursor_column_ = 0;  // where the terminal's cursor is, 0 unknown
   int region_top_ = 0, region_bottom_ = 0;  // the scroll region, terminal rows, 0 unknown
   int cursor_shown_ = -1;     // the terminal's cursor visible: 1, 0, -1 unknown
+  bool side_margins_ = false;
+  int margin_mode_ = 0;                     // DECLRMM: 1 set, 0 reset, -1 unknown
+  int margin_left_ = 0, margin_right_ = 0;  // the side margins while it is set, terminal columns
+  // The cursor saved with DECSC (position and pen), row 0 when none is counted on, and how many
+  // renders in a row have not used it.
+  int saved_row_ = 0, saved_column_ = 0, saved_attribute_ = -1;
+  int saved_idle_ = 0;
+  bool saved_used_ = false;  // used in the render going on
 };
 
 }  // namespace zib::terminal

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "answers.h"
 #include "color_mode.h"
 #include "cp437.h"
 #include "dos_screen.h"
@@ -37,7 +38,6 @@
 #include "machine.h"
 #include "pictures.h"
 #include "presenter.h"
-
 #include "program_start.h"
 
 namespace zib::terminal {
@@ -332,6 +332,7 @@ class TerminalHost final : public Host {
   bool attached_ = false;
   bool hosted_ = false;
   bool mouse_ = true;
+  bool side_margins_ = false;  // the terminal reported mode 69 (left and right margins) as settable
   int in_fd_ = -1, out_fd_ = -1;
   int epoll_fd_ = -1;  // waits on in_fd_ and the resize pipe
   termios original_{}, raw_{};
@@ -453,11 +454,13 @@ void TerminalHost::read_dos_screen(std::string& typeahead, bool& palette_answere
     }
   }
 
-  // Ask for the cursor position (DSR 6); an answer is ESC [ row ; column R. Keys typed
-  // meanwhile are kept for the program.
-  write_all(std::string(kPaletteQuery) + "\x1b[6n");
+  // Ask for the palette entry 255 (OSC 4) and whether the side margins can be set (DECRQM 69),
+  // then for the cursor position (DSR 6), which every terminal answers, and after the others:
+  // once it is in, nothing more is waited for. Keys typed meanwhile are kept for the program.
+  write_all(std::string(kPaletteQuery) + "\x1b[?69$p\x1b[6n");
   const int64_t give_up = now_us() + 300000;
   std::string reply;
+  StartAnswers answers;
   while (now_us() < give_up) {
     pollfd p{in_fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>((give_up - now_us()) / 1000) + 1) <= 0) break;
@@ -466,19 +469,16 @@ void TerminalHost::read_dos_screen(std::string& typeahead, bool& palette_answere
     if (n <= 0) break;
     reply.append(buffer, static_cast<size_t>(n));
     palette_answered = take_palette_answer(reply) || palette_answered;
-    const size_t start = reply.find("\x1b[");
-    const size_t end = start == std::string::npos ? start : reply.find('R', start);
-    if (end != std::string::npos) {
-      int row = 0, column = 0;
-      if (std::sscanf(reply.c_str() + start, "\x1b[%d;%dR", &row, &column) == 2) {
-        video.cursor_y = std::clamp(row, 1, kRows);
-        video.cursor_x = std::clamp(column, 1, kColumns);
-        typeahead = reply.substr(0, start) + reply.substr(end + 1);
-        return;
-      }
-    }
+    answers = parse_start_answers(reply);
+    if (answers.complete) break;
   }
-  typeahead = reply;
+  answers = parse_start_answers(reply);
+  if (answers.complete) {
+    video.cursor_y = std::clamp(answers.row, 1, kRows);
+    video.cursor_x = std::clamp(answers.column, 1, kColumns);
+  }
+  side_margins_ = margins_settable(answers.margins_mode);
+  typeahead = answers.typed;
 }
 
 void TerminalHost::attach(Machine& machine) {
@@ -499,20 +499,25 @@ void TerminalHost::attach(Machine& machine) {
   // pictures' mode is known now, and the restore sequence needs it.
   pictures_ = std::make_unique<PicturePresenter>(detect_picture_mode(), colors_);
 
-  // What every way out sends: mouse off, whole-screen scrolling, attributes reset, pictures
+  // What every way out sends: mouse off, whole-screen scrolling (side margins off too, where
+  // the terminal has them: read with the DOS screen below), attributes reset, pictures
   // removed, the modes we rely on reset, then, unless the screen belongs to our parent, the
   // main screen and the title back, and the cursor shown. The modes are reset on the
   // alternate screen: resetting origin mode homes the cursor, which must not happen to the
   // shell's cursor that leaving the alternate screen puts back.
   // While stopped, a child sharing its parent's screen leaves the alternate screen as well.
-  std::string common = std::string(kMouseOff) + "\x1b[r\x1b[0m";
-  if (pictures_->mode() == PictureMode::kitty) common += "\x1b_Ga=d\x1b\\";
-  common += kModesReset;
-  const std::string restore =
-      common + (hosted_ ? "" : std::string("\x1b[?1049l") + kTitlePop) + "\x1b[?25h";
-  const std::string stop = common + "\x1b[?1049l" + (hosted_ ? "" : kTitlePop) + "\x1b[?25h";
-  copy_sequence(restore, g_restore.sequence, sizeof g_restore.sequence, g_restore.length);
-  copy_sequence(stop, g_restore.stop, sizeof g_restore.stop, g_restore.stop_length);
+  const auto set_restore = [&] {
+    std::string common = std::string(kMouseOff) + (side_margins_ ? "\x1b[?69l" : "") + "\x1b[r\x1b[0m";
+    if (pictures_->mode() == PictureMode::kitty) common += "\x1b_Ga=d\x1b\\";
+    common += kModesReset;
+    const std::string restore =
+        common + (hosted_ ? "" : std::string("\x1b[?1049l") + kTitlePop) + "\x1b[?25h";
+    const std::string stop = common + "\x1b[?1049l" + (hosted_ ? "" : kTitlePop) + "\x1b[?25h";
+    copy_sequence(restore, g_restore.sequence, sizeof g_restore.sequence, g_restore.length);
+    copy_sequence(stop, g_restore.stop, sizeof g_restore.stop, g_restore.stop_length);
+  };
+  side_margins_ = false;
+  set_restore();
   g_restore.fd = out_fd_;
   g_restore.saved = original_;
 
@@ -549,8 +554,9 @@ void TerminalHost::attach(Machine& machine) {
   bool palette_answered = false;
   read_dos_screen(typeahead, palette_answered);
   colors_ = detect_color_mode(palette_answered);
-  text_ = TextPresenter(colors_, detect_bce());
+  text_ = TextPresenter(colors_, detect_bce(), side_margins_);
   pictures_ = std::make_unique<PicturePresenter>(pictures_->mode(), colors_);
+  set_restore();
 
   g_restore.active = 1;
   g_restore.owned = 1;
