@@ -611,13 +611,13 @@ int main(int argc, char** argv) {
   const double cpu_percent = 100.0 * r.idle_cpu / r.idle_wall;
   const Steps& reader_steps = r.reader_steps;
   // Where the terminal has no side margins the frame and the scroll bar are rewritten with every
-  // step; the figure must stay at what that costs (110.3 bytes on these articles).
-  constexpr double kWithoutMargins = 110.5;
+  // step; the figure must stay at what that cost before the margins were used (110 bytes).
+  constexpr double kWithoutMargins = 110;
   rows.push_back({"CPU waiting at the menu (5 s)", fmt("%.2f %% of a core", cpu_percent), "<= 1 %", cpu_percent <= 1.0});
   rows.push_back({"bytes per article line step, pty",
                   fmt("%.1f (less %.1f) over %.0f steps", reader_steps.mean_bytes(),
                       less_steps.mean_bytes(), static_cast<double>(reader_steps.bytes.size())),
-                  "<= 110.5 (no margins)", reader_steps.mean_bytes() <= kWithoutMargins});
+                  "<= 110 (no margins)", reader_steps.mean_bytes() <= kWithoutMargins});
   if (x.measured)
     rows.push_back(
         {"bytes per article line step, xterm",

@@ -499,10 +499,10 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
     return -1;
   };
   const auto& glyph = glyphs();
-  // With side margins, rows go from the cursor's own on (a scroll has just left it on the row to
-  // write, where the text window's colour usually is the pen), round to the top.
+  // Rows go from the cursor's own on (a scroll has just left it on the row to write), round to
+  // the top.
   int first_row = 0;
-  if (side_margins_ && cursor_row_ > offset_y_ && cursor_row_ <= offset_y_ + kRows)
+  if (cursor_row_ > offset_y_ && cursor_row_ <= offset_y_ + kRows)
     first_row = cursor_row_ - 1 - offset_y_;
   // Writing in the column of the right margin, from inside the margins, leaves a pending wrap.
   const int wrap_column = narrowed() ? margin_right_ : columns_;
