@@ -158,6 +158,30 @@ struct ChildScreen {
   bool fresh = false;  // latest has not been shown yet
 };
 
+// The command as DOS would have echoed it: the program's name in capitals and its arguments
+// (from /proc/self/cmdline; the name alone when that cannot be read).
+std::string command_line() {
+  std::string command = program_invocation_short_name;
+  for (char& c : command) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  std::FILE* file = std::fopen("/proc/self/cmdline", "rb");
+  if (!file) return command;
+  std::string all;
+  char buffer[512];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && all.size() < 4096)
+    all.append(buffer, n);
+  std::fclose(file);
+  // Past argv[0], each argument ends in a NUL.
+  size_t at = all.find('\0');
+  while (at != std::string::npos && at + 1 < all.size()) {
+    const size_t end = all.find('\0', at + 1);
+    command +=
+        ' ' + all.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    at = end;
+  }
+  return command;
+}
+
 // Connects to the display the environment names: X11 for DISPLAY, Wayland for WAYLAND_DISPLAY
 // (SDL_VIDEODRIVER, when the user set it, has the last word). Never a console driver that
 // would take over the screen of a machine without a display. False with the message written.
@@ -300,9 +324,7 @@ void WindowHost::attach(Machine& machine) {
   // The DOS screen: a prompt in the folder and the command that started us.
   char cwd[PATH_MAX];
   drive_path_ = pixel::dos_drive_path(getcwd(cwd, sizeof cwd) ? cwd : "/");
-  std::string command = program_invocation_short_name;
-  for (char& c : command) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  const pixel::DosPromptScreen prompt = pixel::dos_prompt_screen(drive_path_, command);
+  const pixel::DosPromptScreen prompt = pixel::dos_prompt_screen(drive_path_, command_line());
   machine.video.text = prompt.cells;
   machine.video.cursor_x = prompt.cursor_x;
   machine.video.cursor_y = prompt.cursor_y;
