@@ -114,9 +114,7 @@ const screen = {
     }
     const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, rgbaPointer, width * height * 4);
     context.putImageData(new ImageData(pixels, width, height), 0, 0);
-    screen.frames++;
   },
-  frames: 0,
 
   detach(module, cellsPointer, x, y) {
     leftScreen = { cells: module.HEAPU16.slice(cellsPointer >> 1, (cellsPointer >> 1) + 2000), x, y };
