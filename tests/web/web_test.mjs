@@ -45,7 +45,7 @@ async function open(site, { touch = false } = {}) {
   const browser = await puppeteer.launch({
     executablePath: env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--mute-audio'],
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--mute-audio'],
   });
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 768, hasTouch: touch });
