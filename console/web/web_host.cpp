@@ -181,6 +181,8 @@ class WebHost final : public Host {
   void bell() override { zib_js_bell(); }
 
   int run_child(const std::string& path, const std::vector<std::string>& argv) override {
+    // argv as a JSON array of strings for the page; the few escapes are written here, the
+    // WebAssembly build having no JSON library for so little.
     std::string arguments = "[";
     for (size_t i = 0; i < argv.size(); ++i) {
       if (i) arguments += ',';
