@@ -419,6 +419,28 @@ const cases = {
     await untilText(page, 'ERROR: ZIB2.DAT or ZIB3.DAT does not exist');
     await session.close();
   },
+
+  // A viewer that fails as it starts: the line names it, the reader goes on to its menu.
+  async failing_viewer() {
+    const site = siteWith((folder) => writeFileSync(join(folder, 'ZIB3.DAT.mjs'),
+      'export default function () { throw new Error("out of order"); }\n'));
+    const session = await open(site);
+    const { page } = session;
+    await toMenu(page);
+    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
+    await untilText(page, 'Chrome Ant');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await until('the line naming ZIB3.DAT', () => page.evaluate(() => {
+      const line = document.getElementById('status');
+      return !line.hidden && line.textContent.includes('ZIB3.DAT stopped: out of order') ? true : line.textContent;
+    }));
+    await untilText(page, 'press any key to continue');
+    await page.keyboard.press('Enter');
+    await untilText(page, 'AnimaPaint Demo');
+    await session.close();
+  },
 };
 
 // Not a test: the README's picture of the page (ZIB_WEB_SHOT names the PNG file).
