@@ -79,6 +79,10 @@ int row_distance(const std::array<uint16_t, kColumns * kRows>& want, const std::
   return differ;
 }
 
+// DECSC and DECRC (ESC 7, ESC 8): the cursor's position and pen saved, and restored.
+constexpr const char* kSaveCursor = "\0337";
+constexpr const char* kRestoreCursor = "\0338";
+
 // CSI n final, n left out when it is 1.
 void csi(std::string& out, int n, char final) {
   out += "\x1b[";
@@ -235,9 +239,7 @@ void TextPresenter::reach(int row, int column, uint8_t attribute, std::string& o
   if (direct.empty()) return;
   std::string restored;
   if (saved_row_ > 0) {
-    restored =
-        "\x1b"
-        "8";  // DECRC: the saved position and pen
+    restored = kRestoreCursor;
     if (row != saved_row_ || column != saved_column_)
       restored += plan_move(saved_row_, saved_column_, row, column);
     if (attribute != saved_attribute_) sgr(colors_, saved_attribute_, attribute, restored);
@@ -253,9 +255,7 @@ void TextPresenter::reach(int row, int column, uint8_t attribute, std::string& o
   constexpr size_t kWorthSaving = 12;
   if (!restore && direct.size() >= kWorthSaving && !saved_used_ &&
       (saved_row_ == 0 || saved_idle_ >= 2)) {
-    out +=
-        "\x1b"
-        "7";
+    out += kSaveCursor;
     saved_row_ = row;
     saved_column_ = column;
     saved_attribute_ = attribute;
@@ -530,10 +530,8 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
           if (!looks_same(shown_[i], frame.cells[i], false)) last_needed = c;
         }
         if (all && last_needed - x >= 3) {
-          reach(
-              row, column,
-              static_cast<uint8_t>((attribute_ >= 0 ? attribute_ & 0x0F : 7) | (cell >> 8 & 0x70)),
-              out);
+          const int pen = (attribute_ >= 0 ? attribute_ & 0x0F : 7) | (cell >> 8 & 0x70);
+          reach(row, column, static_cast<uint8_t>(pen), out);
           out += "\x1b[K";  // to the end of the line whatever the side margins
           for (int c = x; c < kColumns; ++c) shown_[y * kColumns + c] = face(cell) << 12 | ' ' | kAnyForeground;
           break;
