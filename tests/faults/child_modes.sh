@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A stand-in viewer that leaves a terminal mode on when it returns: insert mode, the
 # line-drawing character set (in G0, and in G1 shifted out), keypad or cursor-key application
-# mode, origin mode, autowrap off, a changed title, another mouse encoding. The reader's
-# screen after it is drawn right and the pane's modes are the reader's own again; at the end
-# the reader quits with the terminal as it was.
+# mode, origin mode, autowrap off, a changed title, another mouse encoding. The stand-in
+# clears the screen first, so the menu seen afterwards is the reader's repaint, drawn right in
+# the modes the stand-in left, and the pane's modes are the reader's own again; at the end the
+# reader quits with the terminal as it was.
 . "$(dirname "$0")/lib.sh" "$1"
 
 # what                 bytes the stand-in leaves
@@ -25,12 +26,23 @@ ft_start_reader
 modes=$(ft_flags)
 while read -r what bytes; do
   [ -n "$what" ] || continue
-  printf '#!/bin/sh\nprintf '"'%s'"'\n' "$bytes" > "$FT_DIR/issue/ZIB3.DAT"
+  # The stand-in notes that it ran once its bytes are out: until then the pane still shows
+  # the menu from before, in the reader's modes or in those of the hand-over.
+  rm -f "$FT_DIR/ran"
+  {
+    echo '#!/bin/sh'
+    echo "printf '\\033[H\\033[2J$bytes'"
+    echo ": > '$FT_DIR/ran'"
+  } > "$FT_DIR/issue/ZIB3.DAT"
   ft_goto 5 2
   ft_keys Enter
+  ft_wait_file ran
   # The menu bar and box come back as the reader draws them (letters, not line drawing).
   ft_wait_menu "after a stand-in that left $what"
   ft_wait_screen 'Warped Reality'
+  # The pane keeps letters drawn in the line-drawing set as letters, marked by shifts in
+  # its escaped capture.
+  tm capture-pane -p -e -t t | grep -q $'[\016\017]' && ft_fail "$what: the menu was drawn in the line-drawing set"
   now=$(ft_flags)
   [ "$now" = "$modes" ] || ft_fail "$what: modes after the stand-in: $now; before: $modes"
   # Keys still work (cursor keys decoded whatever mode was left), and rows are where they were.

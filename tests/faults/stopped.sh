@@ -52,6 +52,10 @@ picture_shown() {
   [ "$(ft_screen | grep -c '[▀▄█▌▐▗▖▝▘▂▃▅▆]')" -ge 22 ] && ! ft_row 3 | grep -qE "$FT_BAR"
 }
 
+# The shell's lines (after SIGSTOP it writes them over the program's screen): gone once the
+# program has taken the terminal back and repainted all of it.
+shell_shown() { ft_screen | grep -qE 'zibshell\$|Stopped'; }
+
 # signal  where     sent to
 table='
 TSTP      menu      group
@@ -99,7 +103,7 @@ while read -r sig place to; do
   done
   if [ "$place" = picture ]; then
     end=$((SECONDS + FT_TIMEOUT))
-    until picture_shown; do
+    until picture_shown && ! shell_shown; do
       [ $SECONDS -lt $end ] || ft_fail "SIG$sig: the picture was not shown again after fg"
       sleep 0.05
     done
@@ -107,7 +111,11 @@ while read -r sig place to; do
     ft_keys Space
     ft_wait_gone "$viewer"
   else
-    ft_wait_menu "SIG$sig: after fg"
+    end=$((SECONDS + FT_TIMEOUT))
+    until ft_in_menu && ! shell_shown; do
+      [ $SECONDS -lt $end ] || ft_fail "SIG$sig: the menu was not repainted after fg"
+      sleep 0.03
+    done
     [ "$(ft_flags)" = "$modes" ] || ft_fail "SIG$sig ($place): modes after fg $(ft_flags), before $modes"
   fi
   ft_wait_menu "SIG$sig: before the keys"
