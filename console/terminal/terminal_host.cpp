@@ -197,27 +197,75 @@ void catch_stop(int signal_number) {
   sigaction(signal_number, &action, nullptr);
 }
 
-// True once process pid is stopped or gone, waiting up to timeout_ms for it (its state is the
-// letter after the name in /proc/<pid>/stat; open, read and nanosleep are safe in a handler).
-bool wait_stopped(pid_t pid, int timeout_ms) {
-  char path[48] = "/proc/";
+// Reads /proc/<pid>/<name> into buffer (NUL-terminated); the length, 0 when there is none (the
+// process is gone). open, read and close are safe in a handler.
+size_t read_proc(pid_t pid, const char* name, char* buffer, size_t capacity) {
+  char path[64] = "/proc/";
   size_t length = std::strlen(path);
   char digits[16];
   int count = 0;
-  for (long n = pid; n > 0 && count < 15; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+  for (long n = pid; n > 0 && count < 15; n /= 10)
+    digits[count++] = static_cast<char>('0' + n % 10);
   while (count > 0) path[length++] = digits[--count];
-  std::memcpy(path + length, "/stat", 6);
-  for (int waited = 0;; waited += 10) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
-    char stat[512];
-    const ssize_t n = read(fd, stat, sizeof stat - 1);
-    close(fd);
-    if (n <= 0) return true;
-    stat[n] = 0;
-    const char* end = std::strrchr(stat, ')');
-    if (!end || end[1] != ' ' || std::strchr("TtZX", end[2])) return true;
-    if (waited >= timeout_ms) return false;
+  path[length++] = '/';
+  const size_t name_length = std::strlen(name);
+  if (length + name_length >= sizeof path) return 0;
+  std::memcpy(path + length, name, name_length + 1);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  size_t done = 0;
+  for (ssize_t n; done + 1 < capacity && (n = read(fd, buffer + done, capacity - 1 - done)) != 0;) {
+    if (n > 0)
+      done += static_cast<size_t>(n);
+    else if (errno != EINTR)
+      break;
+  }
+  close(fd);
+  buffer[done] = 0;
+  return done;
+}
+
+// True when process pid is stopped or gone.
+bool is_stopped(pid_t pid) {
+  char stat[512];
+  if (read_proc(pid, "stat", stat, sizeof stat) == 0) return true;
+  const char* end = std::strrchr(stat, ')');
+  return !end || end[1] != ' ' || std::strchr("TtZX", end[2]);
+}
+
+// A signal mask of /proc/<pid>/status, field as "SigPnd:".
+unsigned long long status_mask(const char* status, const char* field) {
+  const char* at = std::strstr(status, field);
+  if (!at) return 0;
+  at += std::strlen(field);
+  while (*at == ' ' || *at == '\t') ++at;
+  unsigned long long mask = 0;
+  for (;; ++at) {
+    if (*at >= '0' && *at <= '9')
+      mask = mask << 4 | static_cast<unsigned>(*at - '0');
+    else if (*at >= 'a' && *at <= 'f')
+      mask = mask << 4 | static_cast<unsigned>(*at - 'a' + 10);
+    else
+      return mask;
+  }
+}
+
+// Where a stop signal stands with a running process: it ignores it, it has it on its way or in
+// hand (pending, or blocked while its handler runs), or it has none.
+enum class SignalState { ignored, has, none };
+SignalState signal_state(pid_t pid, int signal_number) {
+  char status[4096];
+  if (read_proc(pid, "status", status, sizeof status) == 0) return SignalState::has;
+  const unsigned long long bit = 1ULL << (signal_number - 1);
+  if (status_mask(status, "SigIgn:") & bit) return SignalState::ignored;
+  for (const char* field : {"SigPnd:", "ShdPnd:", "SigBlk:"})
+    if (status_mask(status, field) & bit) return SignalState::has;
+  return SignalState::none;
+}
+
+// Waits up to timeout_ms for process pid to be stopped or gone.
+void wait_stopped(pid_t pid, int timeout_ms) {
+  for (int waited = 0; !is_stopped(pid) && waited < timeout_ms; waited += 10) {
     const timespec pause{0, 10000000};
     nanosleep(&pause, nullptr);
   }
@@ -226,24 +274,29 @@ bool wait_stopped(pid_t pid, int timeout_ms) {
 // Stopped from outside (SIGTSTP, SIGTTIN, SIGTTOU; Ctrl+Z itself is a key): the terminal back
 // while stopped. A child program that has the terminal gives it back itself: we stop only once
 // it has (the shell takes the terminal as soon as we, its job, stop, and the child could no
-// longer give it back), and pass the signal on to it should it not stop of its own (the signal
-// was sent to us alone). Taking the terminal again is on_continue's work; should the stop not
-// happen (an orphaned process group is not stopped), it is taken again here.
+// longer give it back). The signal is passed on to the child unless it has it already (sent to
+// the whole job); the wait is generous, since a loaded machine may take a while to run the
+// child's handler. Taking the terminal again is on_continue's work; should the stop not happen
+// (an orphaned process group is not stopped), it is taken again here.
+// The stop itself is raised while the signal is still blocked and happens as it is unblocked:
+// a second stop signal that came meanwhile (the job's and a parent's) merges with it, so one
+// stop needs one continue.
 void on_stop(int signal_number) {
   const int saved_errno = errno;
   const pid_t child = g_child_running ? static_cast<pid_t>(running_child()) : 0;
-  if (child > 0 && !wait_stopped(child, 1000)) {
-    kill(child, signal_number);
-    wait_stopped(child, 1000);
+  if (child > 0 && !is_stopped(child)) {
+    const SignalState state = signal_state(child, signal_number);
+    if (state == SignalState::none) kill(child, signal_number);
+    if (state != SignalState::ignored) wait_stopped(child, 5000);
   }
   const bool had_terminal = g_restore.active && !g_child_running && in_foreground();
   if (had_terminal) give_back(g_restore.stop, g_restore.stop_length);
   signal(signal_number, SIG_DFL);
-  sigset_t stop;  // blocked while its handler runs: unblocked, the raise stops us here
+  raise(signal_number);
+  sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, signal_number);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(signal_number);
   catch_stop(signal_number);
   if (had_terminal && !g_restore.active && g_restore.owned && in_foreground()) take_back();
   errno = saved_errno;
