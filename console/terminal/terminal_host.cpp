@@ -69,6 +69,7 @@ constexpr const char* kMouseVariable = "ZIB_MOUSE";
 struct Restore {
   volatile sig_atomic_t active = 0;  // the terminal is in the program's state now
   volatile sig_atomic_t owned = 0;   // the program holds the terminal (attach to exit), stopped or not
+  volatile sig_atomic_t quiet = 0;   // attach has turned echo off only, to read the screen
   int fd = -1;
   termios saved{};
   char sequence[512] = {};  // what giving the terminal back for good sends
@@ -108,7 +109,12 @@ void give_back(const char* sequence, size_t length) {
 
 void restore_terminal() {
   g_restore.owned = 0;
-  if (g_restore.active) give_back(g_restore.sequence, g_restore.length);
+  if (g_restore.active) {
+    give_back(g_restore.sequence, g_restore.length);
+  } else if (g_restore.quiet) {
+    g_restore.quiet = 0;
+    tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.saved);
+  }
 }
 
 // The terminal is ours to change only while our process group is its foreground: changing
@@ -603,6 +609,7 @@ void TerminalHost::attach(Machine& machine) {
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
+  g_restore.quiet = 1;
   tcsetattr(in_fd_, TCSADRAIN, &quiet);
   bool palette_answered = false;
   read_dos_screen(typeahead, palette_answered);
@@ -612,6 +619,7 @@ void TerminalHost::attach(Machine& machine) {
   set_restore();
 
   g_restore.active = 1;
+  g_restore.quiet = 0;
   g_restore.owned = 1;
   attached_ = true;
   if (!hosted_) write_all(std::string(kTitlePush) + "\x1b[?1049h");

@@ -195,6 +195,18 @@ ft_start_reader() {
   FT_MENU=1 FT_ITEM=1
 }
 
+# A picture: block glyphs on (nearly) every row and no menu bar.
+ft_picture_shown() {
+  [ "$(ft_screen | grep -c '[▀▄█▌▐▗▖▝▘▂▃▅▆]')" -ge 22 ] && ! ft_row 3 | grep -qE "$FT_BAR"
+}
+ft_wait_picture() {
+  local end=$((SECONDS + FT_TIMEOUT))
+  until ft_picture_shown; do
+    [ $SECONDS -lt $end ] || ft_fail "no picture${1:+ ($1)}"
+    sleep 0.05
+  done
+}
+
 ft_wait_gone() {
   local end=$((SECONDS + FT_TIMEOUT))
   while kill -0 "$1" 2>/dev/null; do

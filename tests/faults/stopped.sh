@@ -47,11 +47,6 @@ wait_state() {  # wait_state PID STATE: until the process is in that state (T st
   done
 }
 
-# A picture: block glyphs on (nearly) every row and no menu bar.
-picture_shown() {
-  [ "$(ft_screen | grep -c '[▀▄█▌▐▗▖▝▘▂▃▅▆]')" -ge 22 ] && ! ft_row 3 | grep -qE "$FT_BAR"
-}
-
 # The shell's lines (after SIGSTOP it writes them over the program's screen): gone once the
 # program has taken the terminal back and repainted all of it.
 shell_shown() { ft_screen | grep -qE 'zibshell\$|Stopped'; }
@@ -76,8 +71,7 @@ while read -r sig place to; do
     ft_goto 5 1
     ft_keys Enter
     viewer=$(ft_viewer_pid "$FT_READER")
-    end=$((SECONDS + FT_TIMEOUT))
-    until picture_shown; do [ $SECONDS -lt $end ] || ft_fail "no picture"; sleep 0.05; done
+    ft_wait_picture
   fi
   modes=$(ft_flags)
   if [ "$to" = group ]; then
@@ -103,7 +97,7 @@ while read -r sig place to; do
   done
   if [ "$place" = picture ]; then
     end=$((SECONDS + FT_TIMEOUT))
-    until picture_shown && ! shell_shown; do
+    until ft_picture_shown && ! shell_shown; do
       [ $SECONDS -lt $end ] || ft_fail "SIG$sig: the picture was not shown again after fg"
       sleep 0.05
     done
