@@ -246,6 +246,7 @@ class WindowHost final : public Host {
   [[noreturn]] void hang_up();
   void close_window();
   RasterExtras current_extras(int64_t now);
+  RasterExtras child_extras(int64_t now);
 
   Machine* machine_ = nullptr;
   SDL_Window* window_ = nullptr;
@@ -332,9 +333,9 @@ void WindowHost::attach(Machine& machine) {
 }
 
 void WindowHost::wake_window() {
+  if (wake_fd_ < 0) return;
   const uint64_t one = 1;
-  if (wake_fd_ >= 0) [[maybe_unused]]
-    ssize_t n = write(wake_fd_, &one, sizeof one);
+  [[maybe_unused]] const ssize_t n = write(wake_fd_, &one, sizeof one);
 }
 
 void WindowHost::close_window() {
@@ -386,6 +387,15 @@ void WindowHost::detach() {
     }
   }
   close_window();
+}
+
+// The child's cursor shape and mouse cell with the blink phases of our clock.
+RasterExtras WindowHost::child_extras(int64_t now) {
+  RasterExtras extras = child_video_.extras;
+  const RasterExtras phases = raster_extras(*machine_, now);
+  extras.blink_visible = phases.blink_visible;
+  extras.cursor_visible = phases.cursor_visible;
+  return extras;
 }
 
 RasterExtras WindowHost::current_extras(int64_t now) {
@@ -478,16 +488,7 @@ void WindowHost::refresh_surface() {
   place_ = pixel::place_raster(surface_->w, surface_->h, kTextDotsY, scaling_);
   const int64_t now = now_us();
   if (child_shown_)
-    show(
-        child_video_.video,
-        [&] {
-          RasterExtras e = child_video_.extras;
-          const RasterExtras phases = raster_extras(*machine_, now);
-          e.blink_visible = phases.blink_visible;
-          e.cursor_visible = phases.cursor_visible;
-          return e;
-        }(),
-        true);
+    show(child_video_.video, child_extras(now), true);
   else
     show(machine_->video, current_extras(now), true);
   SDL_UpdateWindowSurface(window_);
@@ -637,11 +638,7 @@ void WindowHost::handle(const SDL_Event& event, bool& input) {
         if (fresh && child_running_) {
           const bool was_shown = child_shown_;
           child_shown_ = true;
-          RasterExtras e = child_video_.extras;
-          const RasterExtras phases = raster_extras(*machine_, now_us());
-          e.blink_visible = phases.blink_visible;
-          e.cursor_visible = phases.cursor_visible;
-          show(child_video_.video, e, !was_shown);
+          show(child_video_.video, child_extras(now_us()), !was_shown);
         }
       } else if (event.type == event_child_done_) {
         child_done_ = true;
@@ -668,11 +665,7 @@ bool WindowHost::wait_events(int64_t deadline_us) {
     const int64_t now = now_us();
     if (blink_next_us_ >= 0 && now >= blink_next_us_) {
       if (child_shown_) {
-        RasterExtras e = child_video_.extras;
-        const RasterExtras phases = raster_extras(*machine_, now);
-        e.blink_visible = phases.blink_visible;
-        e.cursor_visible = phases.cursor_visible;
-        show(child_video_.video, e, false);
+        show(child_video_.video, child_extras(now), false);
       } else {
         present();
       }
@@ -696,8 +689,9 @@ bool WindowHost::wait_events(int64_t deadline_us) {
       const int ready = ppoll(fds, wake_fd_ >= 0 ? 2 : 1, &timeout, nullptr);
       if (ready > 0) {
         uint64_t count = 0;
-        if (fds[1].revents & POLLIN) [[maybe_unused]]
-          ssize_t n = read(wake_fd_, &count, sizeof count);
+        if (fds[1].revents & POLLIN) {
+          [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
+        }
         pump_needed_ = true;
         continue;
       }

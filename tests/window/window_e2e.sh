@@ -28,7 +28,8 @@ fail() {
 cp -a "$issue" "$work/issue"
 cd "$work/issue"
 unset ZIB_HOST ZIB_RELAY_FD ZIB_NOMOUSE ZIB_SCALE WAYLAND_DISPLAY
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: no server reset each time the last client goes (a client connecting meanwhile fails).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -52,6 +53,8 @@ launch() {
     sleep 0.1
   done
   [ -n "$win" ] || fail "no window"
+  # Keys go where the keyboard's focus is, as typed keys do (no window manager gives it here).
+  xdotool windowfocus --sync "$win"
   eval "$(xdotool getwindowgeometry --shell "$win")"
   width=$WIDTH height=$HEIGHT
 }
@@ -81,7 +84,7 @@ gone() {
   for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
   fail "process $1 ($2) is still running"
 }
-key() { xdotool key --window "$win" "$@"; }
+key() { xdotool key "$@"; }
 click() {  # click COLUMN ROW: the left button on a text cell
   read -r x y < <("$tools/window_check" point "$1" "$2" "$width" "$height")
   xdotool mousemove --window "$win" "$x" "$y" click 1
