@@ -48,12 +48,13 @@ constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 // 1001, UTF-8 1005, urxvt 1015), so that our own reports come as SGR again.
 constexpr const char* kMouseOff =
     "\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?1003l\x1b[?1002l\x1b[?1001l\x1b[?1000l\x1b[?9l";
-// The modes we rely on, put back to a known state after a child program and at exit: a soft
-// reset (DECSTR) where the terminal has one, then each mode by itself for those that ignore
-// it (tmux): insert mode off, origin mode off, autowrap on, numeric keypad, normal cursor
-// keys, ASCII in G0 and G1 with G0 selected, focus and bracketed paste reports off.
+// The modes we rely on, put back to a known state after a child program and at exit, each by
+// itself: insert mode off, origin mode off, autowrap on, numeric keypad, normal cursor keys,
+// ASCII in G0 and G1 with G0 selected, focus and bracketed paste reports off. No soft reset
+// (DECSTR): rxvt-unicode forgets with it that the alternate screen is on, so leaving it never
+// brings the shell's screen back.
 constexpr const char* kModesReset =
-    "\x1b[!p\x1b[4l\x1b[?6l\x1b[?7h\x1b>\x1b[?1l\x1b(B\x1b)B\x0f\x1b[?1004l\x1b[?2004l";
+    "\x1b[4l\x1b[?6l\x1b[?7h\x1b>\x1b[?1l\x1b(B\x1b)B\x0f\x1b[?1004l\x1b[?2004l";
 // The window title: pushed on the terminal's title stack when we take the terminal and popped
 // when we give it back, so a title a child set goes away (terminals without the stack ignore
 // both).
