@@ -243,7 +243,7 @@ class WindowHost final : public Host {
   void deliver_mouse(const MouseReport& report);
   void screenshot();
   void toggle_fullscreen();
-  [[noreturn]] void hang_up();
+  [[noreturn]] void hang_up(bool display_alive = true);
   void close_window();
   RasterExtras current_extras(int64_t now);
   RasterExtras child_extras(int64_t now);
@@ -687,6 +687,11 @@ bool WindowHost::wait_events(int64_t deadline_us) {
                              static_cast<long>(wait % 1000000) * 1000};
       pollfd fds[2] = {{display_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
       const int ready = ppoll(fds, wake_fd_ >= 0 ? 2 : 1, &timeout, nullptr);
+      if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        // The display server is gone, and the window with it: as closing it.
+        display_fd_ = -1;
+        hang_up(false);
+      }
       if (ready > 0) {
         uint64_t count = 0;
         if (fds[1].revents & POLLIN) {
@@ -716,9 +721,9 @@ void WindowHost::pump(int64_t deadline_us) {
   wait_events(deadline_us);
 }
 
-// Closing the window: a running child is told to quit (and made to, if it does not within a
-// second), then the program ends as after a hang-up.
-void WindowHost::hang_up() {
+// Closing the window (or losing the display): a running child is told to quit (and made to,
+// if it does not within a second), then the program ends as after a hang-up.
+void WindowHost::hang_up(bool display_alive) {
   if (child_running_ && child_fd_ >= 0) {
     out_.clear();
     encode_quit(out_);
@@ -727,7 +732,7 @@ void WindowHost::hang_up() {
     while (running_child() != 0 && now_us() < give_up) SDL_Delay(10);
     if (const int pid = running_child()) kill(pid, SIGKILL);
   }
-  close_window();
+  if (display_alive) close_window();  // a dead connection cannot even be closed cleanly
   std::_Exit(kHangUpStatus);
 }
 

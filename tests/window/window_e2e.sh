@@ -5,7 +5,8 @@
 # same state, a screenshot key, a picture the viewer draws in the same window, the exit with
 # DOS's prompt, the window closed from outside (also while a child runs), the parent killed
 # while its child runs, a child that breaks the channel, a display that cannot be opened, and
-# the issue as installed: its desktop entry and icon, and `zib --window` from another folder.
+# the issue as installed: its desktop entry and icon, and `zib --window` from another folder;
+# last, the display server gone.
 #
 #   window_e2e.sh ISSUE-DIR TOOLS-DIR PICPNG BUILD-DIR
 set -euo pipefail
@@ -217,4 +218,16 @@ for _ in $(seq 100); do [ -s "$work/elsewhere/zib-0001.png" ] && break; sleep 0.
 [ -s "$work/elsewhere/zib-0001.png" ] || fail "no screenshot where zib was started"
 "$tools/wm_close" "$win"
 ended 129
+cd "$work/issue"
+
+# The display server goes away while the viewer draws: both end, nothing spins on.
+start
+wait_for "the opening picture" "$work/opening.png"
+viewer=$(children "$zib")
+[ -n "$viewer" ] || fail "no viewer running"
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+xvfb=""
+ended 129
+for p in $viewer; do gone "$p" "the viewer after the display went"; done
 echo "window e2e: all passed"
