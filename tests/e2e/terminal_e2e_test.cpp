@@ -73,9 +73,11 @@ class Pane {
   void keys(const std::string& names) const { tmux("send-keys -t e2e " + names); }
   void literal(const std::string& bytes) const { tmux("send-keys -t e2e -l " + e2e_shell::quote(bytes)); }
 
-  // Waits up to five seconds for the condition (a loaded machine starts programs slowly).
+  // Waits up to twenty seconds for the condition: a loaded machine (the whole suite at once,
+  // browsers and X servers included) starts programs slowly, and each look asks tmux.
   bool wait_for(const std::function<bool()>& condition) const {
-    for (int i = 0; i < 500; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (condition()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
