@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace zib {
 namespace {
 
 constexpr int kButtons = 3;
+constexpr const char* kMouseVariable = "ZIB_MOUSE";
 
 int16_t as_signed(uint16_t r) {
   return static_cast<int16_t>(r);
@@ -173,6 +176,22 @@ bool Machine::mouse_cursor_cell(int& column, int& row) const {
   column = std::clamp(d.x / 8 + 1, 1, kColumns);
   row = std::clamp(d.y / 8 + 1, 1, kRows);
   return true;
+}
+
+std::string mouse_handover(const MouseDriverState& mouse) {
+  return std::string(kMouseVariable) + "=" + std::to_string(mouse.x / 8 + 1) + "," +
+         std::to_string(mouse.y / 8 + 1) + "," + std::to_string(mouse.buttons);
+}
+
+unsigned inherit_mouse(MouseDriverState& mouse) {
+  const char* state = std::getenv(kMouseVariable);
+  int column = 0, row = 0;
+  unsigned buttons = 0;
+  if (!state || std::sscanf(state, "%d,%d,%u", &column, &row, &buttons) != 3) return 0;
+  mouse.x = (std::clamp(column, 1, kColumns) - 1) * 8;
+  mouse.y = (std::clamp(row, 1, kRows) - 1) * 8;
+  mouse.buttons = buttons & 0x7;
+  return mouse.buttons;
 }
 
 }  // namespace zib

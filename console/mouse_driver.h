@@ -2,6 +2,8 @@
 // far-address lookup that driver and BIOS calls use for ES:DX.
 #pragma once
 
+#include <string>
+
 #include "dos.h"
 #include "machine.h"
 
@@ -14,5 +16,12 @@ void mouse_interrupt(Machine& machine, REGPACK& regs);
 // The memory behind a far address: one given out by far_address, or a video segment;
 // nullptr when unknown.
 const void* resolve_far(unsigned segment, unsigned offset);
+
+// A host that starts a program hands it the pointer through the environment: the cell
+// (1-based column and row) and the buttons held. mouse_handover gives "NAME=value" for the
+// child's environment; inherit_mouse, in the child, sets the driver's position and buttons
+// from it and returns the buttons held (0 when the variable is absent or malformed).
+std::string mouse_handover(const MouseDriverState& mouse);
+unsigned inherit_mouse(MouseDriverState& mouse);
 
 }  // namespace zib

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "conio.h"
 #include "dos.h"
 #include "headless.h"
 #include "machine.h"
+#include "mouse_driver.h"
 
 namespace {
 
@@ -244,3 +247,40 @@ TEST(MouseDriver, ExclusionAreaHidesTheCursorUntilShown) {
 }
 
 }  // namespace
+
+// A started program takes the pointer its parent handed over: cells clamped to the screen,
+// buttons to the three the driver knows; a missing or malformed value leaves the driver alone.
+TEST(MouseHandover, ChildTakesThePositionAndHeldButtonsItsParentHandedOver) {
+  zib::MouseDriverState parent;
+  parent.x = 79 * 8;
+  parent.y = 24 * 8;
+  parent.buttons = 5;
+  const std::string handed = zib::mouse_handover(parent);
+  const std::string name = handed.substr(0, handed.find('='));
+  ASSERT_EQ(handed, name + "=80,25,5");
+
+  struct Case {
+    const char* value;  // nullptr: variable unset
+    unsigned held;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"80,25,5", 5, 79 * 8, 24 * 8},  {"1,1,0", 0, 0, 0},       {"0,99,15", 7, 0, 24 * 8},
+      {"300,-4,2", 2, 79 * 8, 0},      {"12,7", 0, 40, 40},      {"x,1,1", 0, 40, 40},
+      {nullptr, 0, 40, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value)
+      setenv(name.c_str(), c.value, 1);
+    else
+      unsetenv(name.c_str());
+    zib::MouseDriverState child;
+    child.x = child.y = 40;
+    EXPECT_EQ(zib::inherit_mouse(child), c.held);
+    EXPECT_EQ(child.x, c.x);
+    EXPECT_EQ(child.y, c.y);
+    EXPECT_EQ(child.buttons, c.held);
+  }
+  unsetenv(name.c_str());
+}

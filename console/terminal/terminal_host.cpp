@@ -36,6 +36,7 @@
 #include "dos_screen.h"
 #include "input_decoder.h"
 #include "machine.h"
+#include "mouse_driver.h"
 #include "pictures.h"
 #include "presenter.h"
 #include "program_start.h"
@@ -63,7 +64,6 @@ constexpr const char* kTitlePop = "\x1b[23;0t";
 constexpr const char* kHostedVariable = "ZIB_HOSTED";
 // The mouse hardware as the parent last saw it ("column,row,buttons" in PC cells), so a child
 // knows a button that was already held when it started: the press happened in the parent.
-constexpr const char* kMouseVariable = "ZIB_MOUSE";
 
 // What a signal handler needs to give the terminal back: plain data, set up at attach, used
 // only with write() and tcsetattr(), which are safe in a handler. One terminal per process.
@@ -378,7 +378,6 @@ class TerminalHost final : public Host {
   bool has_mouse() override { return mouse_; }
   void bell() override;
   int run_child(const std::string& path, const std::vector<std::string>& argv) override;
-  void inherit_mouse();
 
  private:
   void write_all(const std::string& bytes);
@@ -628,26 +627,14 @@ void TerminalHost::attach(Machine& machine) {
   read_size();
   text_.invalidate();
   shown_mode_ = 3;
-  if (hosted_) inherit_mouse();
+  // A hosted child starts with the pointer where the parent had it and with the buttons the
+  // parent saw held: those were pressed before the child ran, so they count as no new press.
+  if (hosted_) decoder_.hold(inherit_mouse(machine_->mouse));
   if (!typeahead.empty()) {
     events_.clear();
     decoder_.feed(typeahead, now_us(), events_);
     deliver(events_);
   }
-}
-
-// A hosted child starts with the pointer where the parent had it and with the buttons the
-// parent saw held: those were pressed before the child ran, so they count as no new press.
-void TerminalHost::inherit_mouse() {
-  const char* state = std::getenv(kMouseVariable);
-  int column = 0, row = 0;
-  unsigned buttons = 0;
-  if (!state || std::sscanf(state, "%d,%d,%u", &column, &row, &buttons) != 3) return;
-  MouseDriverState& d = machine_->mouse;
-  d.x = (std::clamp(column, 1, kColumns) - 1) * 8;
-  d.y = (std::clamp(row, 1, kRows) - 1) * 8;
-  d.buttons = buttons & 0x7;
-  decoder_.hold(d.buttons);
 }
 
 void TerminalHost::detach() {
@@ -797,13 +784,9 @@ int TerminalHost::run_child(const std::string& path, const std::vector<std::stri
   tcsetattr(in_fd_, TCSADRAIN, &original_);
   decoder_.reset();
   g_child_running = 1;
-  const MouseDriverState& mouse = machine_->mouse;
-  const std::string mouse_state = std::string(kMouseVariable) + "=" +
-                                  std::to_string(mouse.x / 8 + 1) + "," +
-                                  std::to_string(mouse.y / 8 + 1) + "," +
-                                  std::to_string(mouse.buttons);
   const int status =
-      start_and_wait(path, argv, {std::string(kHostedVariable) + "=" + parent_mark(), mouse_state,
+      start_and_wait(path, argv, {std::string(kHostedVariable) + "=" + parent_mark(),
+                                  mouse_handover(machine_->mouse),
                                   std::string(kColorsVariable) + "=" + color_mode_name(colors_)});
   g_child_running = 0;
   // Take back: the modes a child may have changed reset, the title it may have set taken back

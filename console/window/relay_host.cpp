@@ -20,6 +20,7 @@
 
 #include "host_select.h"
 #include "machine.h"
+#include "mouse_driver.h"
 #include "relay_channel.h"
 #include "relay_protocol.h"
 #include "vga_raster.h"
@@ -46,7 +47,7 @@ class RelayHost final : public Host {
     if (getppid() != parent) std::_Exit(kHangUpStatus);  // the parent went before we asked
     machine.video.text.fill(0x0720);
     machine.video.cursor_x = machine.video.cursor_y = 1;
-    inherit_mouse();
+    inherit_mouse(machine_->mouse);  // pressed before we ran: held, no new press
   }
 
   void detach() override {}
@@ -117,18 +118,6 @@ class RelayHost final : public Host {
       }
       any = true;
     }
-  }
-
-  // The pointer where the parent had it, the buttons it saw held (pressed before we ran).
-  void inherit_mouse() {
-    const char* state = std::getenv("ZIB_MOUSE");
-    int column = 0, row = 0;
-    unsigned buttons = 0;
-    if (!state || std::sscanf(state, "%d,%d,%u", &column, &row, &buttons) != 3) return;
-    MouseDriverState& d = machine_->mouse;
-    d.x = (std::clamp(column, 1, kColumns) - 1) * 8;
-    d.y = (std::clamp(row, 1, kRows) - 1) * 8;
-    d.buttons = buttons & 0x7;
   }
 
   int fd_;

@@ -36,6 +36,7 @@
 
 #include "host_select.h"
 #include "machine.h"
+#include "mouse_driver.h"
 #include "pixel/dos_prompt.h"
 #include "pixel/pc_keyboard.h"
 #include "pixel/screen_fit.h"
@@ -742,11 +743,8 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
   // The child's end survives the exec; ours does not.
   fcntl(fds[1], F_SETFD, 0);
-  const MouseDriverState& mouse = machine_->mouse;
   const std::vector<std::string> env = {std::string(kRelayVariable) + "=" + std::to_string(fds[1]),
-                                        "ZIB_MOUSE=" + std::to_string(mouse.x / 8 + 1) + "," +
-                                            std::to_string(mouse.y / 8 + 1) + "," +
-                                            std::to_string(mouse.buttons)};
+                                        mouse_handover(machine_->mouse)};
   child_fd_ = fds[0];
   child_running_ = true;
   child_done_ = false;
