@@ -784,10 +784,10 @@ int TerminalHost::run_child(const std::string& path, const std::vector<std::stri
   tcsetattr(in_fd_, TCSADRAIN, &original_);
   decoder_.reset();
   g_child_running = 1;
-  const int status =
-      start_and_wait(path, argv, {std::string(kHostedVariable) + "=" + parent_mark(),
-                                  mouse_handover(machine_->mouse),
-                                  std::string(kColorsVariable) + "=" + color_mode_name(colors_)});
+  const int status = start_and_wait(
+      path, argv,
+      {std::string(kHostedVariable) + "=" + parent_mark(), mouse_handover(machine_->mouse),
+       std::string(kColorsVariable) + "=" + color_mode_name(colors_)});
   g_child_running = 0;
   // Take back: the modes a child may have changed reset, the title it may have set taken back
   // (popped, and pushed again for the next), raw mode, mouse on, and whatever the child left
