@@ -13,7 +13,7 @@ target_link_libraries(zibpic PRIVATE PkgConfig::IMAGEQUANT PkgConfig::LIBPNG)
 target_compile_options(zibpic PRIVATE -O2)
 
 add_executable(picgen ${CMAKE_CURRENT_LIST_DIR}/pictures/picgen.cpp)
-target_link_libraries(picgen PRIVATE zibpic)
+target_link_libraries(picgen PRIVATE zibpic zib_tool_common)
 
 foreach(set A B)
   string(TOLOWER ${set} lower)

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "picture.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ void write_array(std::ostream& out, const char* declaration, const uint8_t* data
     if (i % 40 == 39) out << '\n';
   }
   out << "};\n";
-}
-
-// Writes beside the target and renames, so that a failed run leaves no half-written file.
-bool write_whole(const std::string& path, const std::string& bytes) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  return !ec;
 }
 
 }  // namespace
@@ -98,7 +87,7 @@ int main(int argc, char** argv) {
     }
   }
   if (failed) return 1;
-  if (!write_whole(argv[3], source.str()) || !write_whole(argv[4], data.str())) {
+  if (!zibtool::write_whole(argv[3], source.str()) || !zibtool::write_whole(argv[4], data.str())) {
     std::fprintf(stderr, "picgen: cannot write %s or %s\n", argv[3], argv[4]);
     return 1;
   }

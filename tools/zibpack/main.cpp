@@ -9,8 +9,6 @@
 //                                default the one this was built with)
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "check.h"
@@ -18,6 +16,7 @@
 #include "new_issue.h"
 #include "show.h"
 #include "sources.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -30,17 +29,6 @@ int usage() {
   return 2;
 }
 
-bool write_file(const std::string& path, const std::string& bytes) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  return !ec;
-}
-
 int build(const std::string& manifest, const std::string& out) {
   zibpack::Sources sources = zibpack::load_sources(manifest);
   zibpack::Layout layout;
@@ -50,7 +38,7 @@ int build(const std::string& manifest, const std::string& out) {
     std::fprintf(stderr, "zibpack: warning: %s\n", w.c_str());
   for (const std::string& e : errors) std::fprintf(stderr, "zibpack: %s\n", e.c_str());
   if (!errors.empty()) return 1;
-  if (!write_file(out, layout.image)) {
+  if (!zibtool::write_whole(out, layout.image)) {
     std::fprintf(stderr, "zibpack: cannot write %s\n", out.c_str());
     return 1;
   }
