@@ -173,17 +173,45 @@ async function toMenu(page) {
   await untilReady(page);
 }
 
-function expectClean({ errors, foreign }) {
-  if (errors.length) fail(`console errors: ${errors.join(' | ')}`);
-  if (foreign.length) fail(`requests for another origin: ${foreign.join(' ')}`);
+// Runs body(page, session) on a fresh session of the site, from the main screen's menu unless
+// menu is false, and closes it. No case may ask another origin for anything; console errors
+// fail a case unless it expects them (a spoiled site logs its faults).
+async function visit(site, body, { touch = false, menu = true, consoleErrors = false } = {}) {
+  const session = await open(site, { touch });
+  if (menu) await toMenu(session.page);
+  await body(session.page, session);
+  if (!consoleErrors && session.errors.length) fail(`console errors: ${session.errors.join(' | ')}`);
+  if (session.foreign.length) fail(`requests for another origin: ${session.foreign.join(' ')}`);
+  await session.close();
+}
+
+// From the main screen to "Chrome Ant", a picture of the second viewer, under "VGA Art".
+async function toChromeAnt(page) {
+  for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
+  await untilText(page, 'Chrome Ant');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+}
+
+// Until the page's status line shows and includes text.
+async function untilStatus(page, text) {
+  await until(`the line naming ${text}`, () => page.evaluate((text) => {
+    const line = document.getElementById('status');
+    return !line.hidden && line.textContent.includes(text) ? true : line.textContent;
+  }, text));
+}
+
+// The reader's "press any key" after a viewer error, and its menu again.
+async function pastViewerError(page) {
+  await untilText(page, 'press any key to continue');
+  await page.keyboard.press('Enter');
+  await untilText(page, 'AnimaPaint Demo');
 }
 
 const cases = {
   // The page: focus on the screen, a 4:3 screen centred in black, help, full screen, no
   // console errors, the opening picture exactly the viewer's.
-  async page() {
-    const session = await open(env.ZIB_WEB_SITE);
-    const { page } = session;
+  page: () => visit(env.ZIB_WEB_SITE, async (page) => {
     await until('the opening picture', () => canvasMatches(page, picture('A', 1), 2));
     const layout = await page.evaluate(() => {
       const b = document.getElementById('pc').getBoundingClientRect();
@@ -212,27 +240,19 @@ const cases = {
     await page.keyboard.press('Escape');
     const scrolled = await page.evaluate(() => scrollY + document.scrollingElement.scrollTop);
     if (scrolled !== 0) fail(`the page scrolled by ${scrolled}`);
-    expectClean(session);
-    await session.close();
-  },
+  }, { menu: false }),
 
   // The menu screen as the headless host's raster shows the same state, pixel for pixel.
   async menu() {
     const reference = join(scratch, 'menu.png');
     execFileSync(env.ZIB_SCREENSHOT, [env.ZIB_ISSUE_DIR, reference, 'Enter']);
-    const session = await open(env.ZIB_WEB_SITE);
-    await toMenu(session.page);
     const png = readFileSync(reference).toString('base64');
-    await until('the menu screen as the raster draws it', () => canvasMatches(session.page, png, 1));
-    expectClean(session);
-    await session.close();
+    await visit(env.ZIB_WEB_SITE, (page) =>
+      until('the menu screen as the raster draws it', () => canvasMatches(page, png, 1)));
   },
 
   // Keys move through the menus and their items.
-  async keys() {
-    const session = await open(env.ZIB_WEB_SITE);
-    const { page } = session;
-    await toMenu(page);
+  keys: () => visit(env.ZIB_WEB_SITE, async (page) => {
     const welcome = await find(page, 'Welcome !');
     const highlight = await attributeAt(page, welcome);
     await page.keyboard.press('ArrowDown');
@@ -247,15 +267,10 @@ const cases = {
     for (const key of ['F12', 'Tab', 'KeyX', 'Insert']) await page.keyboard.press(key);
     await page.keyboard.press('ArrowRight');
     await untilText(page, 'Disclaimer');
-    expectClean(session);
-    await session.close();
-  },
+  }),
 
   // A click on a bar title opens its menu; the pointer over an item highlights it.
-  async mouse() {
-    const session = await open(env.ZIB_WEB_SITE);
-    const { page } = session;
-    await toMenu(page);
+  mouse: () => visit(env.ZIB_WEB_SITE, async (page) => {
     const highlight = await attributeAt(page, await find(page, 'Welcome !'));
     const title = await point(page, await find(page, 'Art Talk'));
     await page.mouse.click(title.x, title.y);
@@ -268,15 +283,10 @@ const cases = {
     await page.mouse.click(over.x, over.y);
     await untilText(page, 'Title:');
     await untilText(page, 'About the Dog');
-    expectClean(session);
-    await session.close();
-  },
+  }),
 
   // A tap moves the pointer there and clicks.
-  async touch() {
-    const session = await open(env.ZIB_WEB_SITE, { touch: true });
-    const { page } = session;
-    await toMenu(page);
+  touch: () => visit(env.ZIB_WEB_SITE, async (page) => {
     const title = await point(page, await find(page, 'Programming'));
     await page.touchscreen.tap(title.x, title.y);
     await untilText(page, 'C vs. Pascal');
@@ -285,15 +295,10 @@ const cases = {
     await page.touchscreen.tap(item.x, item.y);
     await untilText(page, 'Title:');
     await untilText(page, 'Coding ZIB');  // the item tapped, not the one highlighted before
-    expectClean(session);
-    await session.close();
-  },
+  }, { touch: true }),
 
   // An article scrolls by keys and by the scroll bar.
-  async article() {
-    const session = await open(env.ZIB_WEB_SITE);
-    const { page } = session;
-    await toMenu(page);
+  article: () => visit(env.ZIB_WEB_SITE, async (page) => {
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
     await untilText(page, 'HOW TO READ ZIB');
@@ -320,19 +325,11 @@ const cases = {
     // The right button goes back to the menu.
     await page.mouse.click(down.x, down.y, { button: 'right' });
     await untilText(page, 'Disclaimer');
-    expectClean(session);
-    await session.close();
-  },
+  }),
 
   // A "VGA Art" picture from the second viewer, then back at the same item.
-  async picture() {
-    const session = await open(env.ZIB_WEB_SITE);
-    const { page } = session;
-    await toMenu(page);
-    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
-    await untilText(page, 'Chrome Ant');
-    await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('ArrowDown');
+  picture: () => visit(env.ZIB_WEB_SITE, async (page) => {
+    await toChromeAnt(page);
     const chrome = await find(page, 'Chrome Ant');
     const highlight = await attributeAt(page, chrome);
     await page.keyboard.press('Enter');
@@ -348,15 +345,10 @@ const cases = {
     const middle = await point(page, { column: 40, row: 12 });
     await page.mouse.click(middle.x, middle.y);
     await untilText(page, 'Warped Reality');
-    expectClean(session);
-    await session.close();
-  },
+  }),
 
   // Escape: the closing picture, then the DOS prompt, and the offer to read again.
-  async quit() {
-    const session = await open(env.ZIB_WEB_SITE);
-    const { page } = session;
-    await toMenu(page);
+  quit: () => visit(env.ZIB_WEB_SITE, async (page) => {
     await page.keyboard.press('Escape');
     await until('the closing picture', () => canvasMatches(page, picture('A', 2), 2));
     await page.keyboard.press('Enter');
@@ -370,83 +362,45 @@ const cases = {
     if (focused !== 'again') fail(`focus on ${focused} after the end`);
     await page.keyboard.press('Enter');
     await until('the opening picture again', () => canvasMatches(page, picture('A', 1), 2));
-    expectClean(session);
-    await session.close();
-  },
+  }),
 
   // A site without ZIB3.DAT: the reader's own error lines, then the menu again.
-  async missing_viewer() {
-    const site = siteWith((folder) => {
-      rmSync(join(folder, 'ZIB3.DAT.wasm'));
-      rmSync(join(folder, 'ZIB3.DAT.mjs'));
-    });
-    const session = await open(site);
-    const { page } = session;
-    await toMenu(page);
-    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
-    await untilText(page, 'Chrome Ant');
-    await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('ArrowDown');
+  missing_viewer: () => visit(siteWith((folder) => {
+    rmSync(join(folder, 'ZIB3.DAT.wasm'));
+    rmSync(join(folder, 'ZIB3.DAT.mjs'));
+  }), async (page) => {
+    await toChromeAnt(page);
     await page.keyboard.press('Enter');
     await untilText(page, 'ERROR: ZIB2.DAT or ZIB3.DAT does not exist, or not enough memory!');
-    await untilText(page, 'press any key to continue');
-    await page.keyboard.press('Enter');
-    await untilText(page, 'AnimaPaint Demo');
-    if (session.foreign.length) fail(`requests for another origin: ${session.foreign}`);
-    await session.close();
-  },
+    await pastViewerError(page);
+  }, { consoleErrors: true }),
 
   // A site without ZIB1.DAT: the reader says so itself.
-  async missing_data() {
-    const site = siteWith((folder) => rmSync(join(folder, 'ZIB1.DAT')));
-    const session = await open(site);
-    const { page } = session;
+  missing_data: () => visit(siteWith((folder) => rmSync(join(folder, 'ZIB1.DAT'))), async (page) => {
     await until('the opening picture', () => canvasMatches(page, picture('A', 1), 2));
     await page.keyboard.press('Enter');
     await untilText(page, 'ZIB1.DAT data file not found!');
-    await session.close();
-  },
+  }, { menu: false, consoleErrors: true }),
 
   // A viewer that will not load: a line on the page names it, and the reader goes on.
-  async broken_viewer() {
-    const site = siteWith((folder) => writeFileSync(join(folder, 'ZIB2.DAT.wasm'), 'not a program'));
-    const session = await open(site);
-    const { page } = session;
-    await until('the line naming ZIB2.DAT', () => page.evaluate(() => {
-      const line = document.getElementById('status');
-      return !line.hidden && line.textContent.includes('ZIB2.DAT') ? true : line.textContent;
-    }));
-    await untilText(page, 'ERROR: ZIB2.DAT or ZIB3.DAT does not exist');
-    await session.close();
-  },
+  broken_viewer: () => visit(siteWith((folder) => writeFileSync(join(folder, 'ZIB2.DAT.wasm'), 'not a program')),
+    async (page) => {
+      await untilStatus(page, 'ZIB2.DAT');
+      await untilText(page, 'ERROR: ZIB2.DAT or ZIB3.DAT does not exist');
+    }, { menu: false, consoleErrors: true }),
 
   // A viewer that fails as it starts: the line names it, the reader goes on to its menu.
-  async failing_viewer() {
-    const site = siteWith((folder) => writeFileSync(join(folder, 'ZIB3.DAT.mjs'),
-      'export default function () { throw new Error("out of order"); }\n'));
-    const session = await open(site);
-    const { page } = session;
-    await toMenu(page);
-    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
-    await untilText(page, 'Chrome Ant');
-    await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('ArrowDown');
+  failing_viewer: () => visit(siteWith((folder) => writeFileSync(join(folder, 'ZIB3.DAT.mjs'),
+    'export default function () { throw new Error("out of order"); }\n')), async (page) => {
+    await toChromeAnt(page);
     await page.keyboard.press('Enter');
-    await until('the line naming ZIB3.DAT', () => page.evaluate(() => {
-      const line = document.getElementById('status');
-      return !line.hidden && line.textContent.includes('ZIB3.DAT stopped: out of order') ? true : line.textContent;
-    }));
-    await untilText(page, 'press any key to continue');
-    await page.keyboard.press('Enter');
-    await untilText(page, 'AnimaPaint Demo');
-    await session.close();
-  },
+    await untilStatus(page, 'ZIB3.DAT stopped: out of order');
+    await pastViewerError(page);
+  }, { consoleErrors: true }),
 };
 
 // Not a test: the README's picture of the page (ZIB_WEB_SHOT names the PNG file).
-cases.screenshot = async () => {
-  const session = await open(env.ZIB_WEB_SITE);
-  const { page } = session;
+cases.screenshot = () => visit(env.ZIB_WEB_SITE, async (page) => {
   await page.setViewport({ width: 960, height: 760 });
   await toMenu(page);
   for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
@@ -454,8 +408,7 @@ cases.screenshot = async () => {
   await page.keyboard.press('ArrowDown');
   await new Promise((r) => setTimeout(r, 500));  // the pop-up done growing
   await page.screenshot({ path: env.ZIB_WEB_SHOT });
-  await session.close();
-};
+}, { menu: false, consoleErrors: true });
 
 const name = process.argv[2];
 if (!cases[name]) {
