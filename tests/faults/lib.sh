@@ -62,33 +62,44 @@ ft_fail() {
   exit 1
 }
 
-# ft_start 'COMMAND': a fresh 80x25 pane in the scratch issue folder runs the shell command
-# line COMMAND (redirections allowed) under a wrapper that notes the terminal settings before and after and the exit status, then idles so
-# that the pane and its modes can still be looked at.
-ft_start() {
+# ft_pane FILE 'COMMAND' [LINE...]: ends what ran before, writes the script FILE in the scratch
+# folder (into the scratch issue folder, a UTF-8 locale without colour, mouse or picture
+# overrides, the pane's title set, then the LINEs), and starts a fresh 80x25 pane on a private
+# tmux server running COMMAND (which is to read FILE). FT_SHELL is the pane's process.
+ft_pane() {
+  local file=$1 command=$2
+  shift 2
   ft_stop
   rm -f "$FT_DIR/status" "$FT_DIR/stty.before" "$FT_DIR/stty.after"
   {
     echo "cd '$FT_DIR/issue'"
     echo "export LANG=C.UTF-8 LC_ALL=C.UTF-8; unset COLORTERM ZIB_NOMOUSE ZIB_PICTURES"
-    # A trap (not an ignore, which the program would inherit) keeps the wrapper alive when a
-    # signal goes to the whole process group.
-    echo "trap : INT HUP TERM QUIT"
     printf '%s\n' "printf '\\033]2;$FT_TITLE\\033\\\\'"
-    echo "stty -g > '$FT_DIR/stty.before'"
-    echo "$1; echo \$? > '$FT_DIR/status.tmp'"
-    echo "stty -g > '$FT_DIR/stty.after'; mv '$FT_DIR/status.tmp' '$FT_DIR/status'"
-    echo "exec sleep 900"
-  } > "$FT_DIR/run.sh"
+    printf '%s\n' "$@"
+  } > "$FT_DIR/$file"
   tm -f /dev/null start-server \; set -g default-terminal tmux-256color \; \
     set -s escape-time 10 \; set -g remain-on-exit on \; \
-    new-session -d -x 80 -y 25 -s t "bash '$FT_DIR/run.sh'"
+    new-session -d -x 80 -y 25 -s t "$command"
   # Should this test be killed before its cleanup runs, a watchdog ends the server later.
   if [ -z "${FT_WATCHDOG:-}" ]; then
     (sleep 900; tmux -L "$FT_SOCKET" kill-server >/dev/null 2>&1) &
     FT_WATCHDOG=$!
   fi
   FT_SHELL=$(tm display -p -t t '#{pane_pid}')
+}
+
+# ft_start 'COMMAND': a fresh pane runs the shell command line COMMAND (redirections allowed)
+# under a wrapper that notes the terminal settings before and after and the exit status, then
+# idles so that the pane and its modes can still be looked at.
+ft_start() {
+  # A trap (not an ignore, which the program would inherit) keeps the wrapper alive when a
+  # signal goes to the whole process group.
+  ft_pane run.sh "bash '$FT_DIR/run.sh'" \
+    "trap : INT HUP TERM QUIT" \
+    "stty -g > '$FT_DIR/stty.before'" \
+    "$1; echo \$? > '$FT_DIR/status.tmp'" \
+    "stty -g > '$FT_DIR/stty.after'; mv '$FT_DIR/status.tmp' '$FT_DIR/status'" \
+    "exec sleep 900"
   ft_wait_file stty.before
 }
 

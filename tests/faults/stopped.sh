@@ -11,22 +11,7 @@
 # Starts an interactive shell in the issue folder and the reader from it; the terminal's
 # settings are noted before, and the exit status and settings after, by commands typed in.
 start_in_shell() {
-  ft_stop
-  rm -f "$FT_DIR/status" "$FT_DIR/stty.before" "$FT_DIR/stty.after"
-  {
-    echo "cd '$FT_DIR/issue'"
-    echo "export LANG=C.UTF-8 LC_ALL=C.UTF-8; unset COLORTERM ZIB_NOMOUSE ZIB_PICTURES"
-    echo "PS1='zibshell$ '"
-    printf '%s\n' "printf '\\033]2;$FT_TITLE\\033\\\\'"
-  } > "$FT_DIR/rc"
-  tm -f /dev/null start-server \; set -g default-terminal tmux-256color \; \
-    set -s escape-time 10 \; set -g remain-on-exit on \; \
-    new-session -d -x 80 -y 25 -s t "bash --noprofile --rcfile '$FT_DIR/rc' -i"
-  if [ -z "${FT_WATCHDOG:-}" ]; then
-    (sleep 900; tmux -L "$FT_SOCKET" kill-server >/dev/null 2>&1) &
-    FT_WATCHDOG=$!
-  fi
-  FT_SHELL=$(tm display -p -t t '#{pane_pid}')
+  ft_pane rc "bash --noprofile --rcfile '$FT_DIR/rc' -i" "PS1='zibshell$ '"
   ft_wait_screen '^zibshell\$$'
   ft_keys "stty -g > '$FT_DIR/stty.before'; ./ZIBMAIN" Enter
   FT_READER=$(ft_pid)
