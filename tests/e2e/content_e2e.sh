@@ -9,16 +9,10 @@
 #  3. A broken PNG fails the build, names the file, and leaves the staged issue as it was (or
 #     leaves it empty, when nothing had been staged).
 # Usage: content_e2e.sh SOURCE_DIR BUILD_DIR
-set -euo pipefail
+. "$(dirname "$0")/lib.sh" content
 export LC_ALL=C.UTF-8
 src=$(cd "$1" && pwd)
 main_build=$(cd "$2" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/zib-content-XXXXXX")
-sock="zib-content-$$"
-tm() { env -u TMUX -u TMUX_PANE tmux -L "$sock" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; tm capture-pane -p -t e2e >&2 2>/dev/null || true; exit 1; }
 issue=$work/issue-two
 build=$work/build
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
@@ -76,16 +70,6 @@ sed -i "s|^article $issue/articles/04-instructions.txt|article articles/04-instr
 
 # The reader in tmux, from the new issue folder.
 cd "$build/issue"
-printf 'set -g status off\nset -g escape-time 10\nset -g default-terminal tmux-256color\n' >"$work/tmux.conf"
-screen() { tm capture-pane -p -t e2e; }
-wait_for() {
-  local deadline=$((SECONDS + ${2:-15}))
-  while ! screen | grep -qF -- "$1"; do
-    [ $SECONDS -lt $deadline ] || fail "waited for '$1'"
-    sleep 0.1
-  done
-}
-keys() { tm send-keys -t e2e "$@"; sleep 0.3; }
 tm -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s e2e -c "$build/issue" \
   "printf 'the shell before the reader\n'; ./ZIBMAIN; echo \"EXIT=\$?\" >$work/status; sleep 60"
 wait_for "the shell before the reader"

@@ -3,20 +3,8 @@
 # is held and dragged (the press happened in the reader, before the viewer started), end on the
 # next click, and the reader must not start the viewer again for that held button.
 # Usage: held_click_e2e.sh ISSUE_DIR
-set -euo pipefail
+. "$(dirname "$0")/lib.sh" held t
 issue=$(cd "$1" && pwd)
-sock="zib-held-$$"
-tm() { tmux -L "$sock" "$@"; }
-trap 'tm kill-server 2>/dev/null || true' EXIT
-fail() { echo "FAIL: $*" >&2; tm capture-pane -p -t t >&2 || true; exit 1; }
-screen() { tm capture-pane -p -t t; }
-wait_for() {
-  local deadline=$((SECONDS + ${2:-15}))
-  while ! screen | grep -qF -- "$1"; do
-    [ $SECONDS -lt $deadline ] || fail "waited for '$1'"
-    sleep 0.1
-  done
-}
 mouse() { tm send-keys -t t -l $'\e'"[<$1;$2;$3$4"; sleep 0.2; }
 
 tm -f /dev/null new-session -d -s t -x 80 -y 25 -c "$issue" "./ZIBMAIN; echo STATUS=\$?; sleep 60"

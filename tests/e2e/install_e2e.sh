@@ -3,15 +3,9 @@
 # from another folder, runs the reader from share/zib through the opening picture to the menu
 # and out again with status 0; `zib --help` names the keys.
 # Usage: install_e2e.sh BUILD_DIR
-set -euo pipefail
+. "$(dirname "$0")/lib.sh" install t
 export LC_ALL=C.UTF-8
 build=$(cd "$1" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/zib-install-XXXXXX")
-sock="zib-install-$$"
-tm() { env -u TMUX -u TMUX_PANE tmux -L "$sock" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; tm capture-pane -p -t t >&2 2>/dev/null || true; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log" >&2; fail "install"; }
 for f in ZIBMAIN ZIB2.DAT ZIB3.DAT; do

@@ -3,31 +3,15 @@
 # an article scrolled by keys and by mouse, quit through the QUIT menu and by Escape; each run
 # exits 0 and leaves the shell's screen as it was.
 # Usage: reader_e2e.sh ISSUE_DIR   (the folder with ZIBMAIN and whatever .DAT files exist)
-set -euo pipefail
+. "$(dirname "$0")/lib.sh" e2e
 issue=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/zib-e2e-XXXXXX)
-sock="zib-e2e-$$"
-tm() { tmux -L "$sock" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
 
 cp "$issue/ZIBMAIN" "$work/"
 for f in ZIB1.DAT ZIB2.DAT ZIB3.DAT; do [ -e "$issue/$f" ] && cp "$issue/$f" "$work/"; done
-printf 'set -g status off\nset -g escape-time 10\nset -g default-terminal tmux-256color\n' >"$work/tmux.conf"
 
-fail() { echo "FAIL: $*" >&2; echo "--- screen ---" >&2; tm capture-pane -p -t e2e >&2 || true; exit 1; }
-screen() { tm capture-pane -p -t e2e; }
 row() { screen | sed -n "${1}p"; }
 # cells ROW FIRST COUNT: the characters of those cells (the screen is UTF-8).
 cells() { row "$1" | perl -CSD -ne "print substr(\$_, $2 - 1, $3)"; }
-# wait_for TEXT [SECONDS]: until the screen shows TEXT.
-wait_for() {
-  local deadline=$((SECONDS + ${2:-10}))
-  while ! screen | grep -qF -- "$1"; do
-    [ $SECONDS -lt $deadline ] || fail "waited for '$1'"
-    sleep 0.1
-  done
-}
 wait_gone() {
   local deadline=$((SECONDS + ${2:-10}))
   while screen | grep -qF -- "$1"; do
@@ -43,7 +27,6 @@ wait_cells() {
     sleep 0.1
   done
 }
-keys() { tm send-keys -t e2e "$@"; sleep 0.3; }
 # click COLUMN ROW [BUTTON]: press and release as an SGR mouse report (1-based cells).
 click() {
   local b=${3:-0}

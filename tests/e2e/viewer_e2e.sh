@@ -4,21 +4,13 @@
 # does not close it; without a mouse flag a click is ignored; a bad command line is refused
 # with the terminal left alone.
 # Usage: viewer_e2e.sh ISSUE_DIR TOKEN
-set -euo pipefail
+. "$(dirname "$0")/lib.sh" viewer-e2e
 issue=$(cd "$1" && pwd)
 token=$2
-work=$(mktemp -d /tmp/zib-viewer-e2e-XXXXXX)
-sock="zib-viewer-e2e-$$"
-tm() { tmux -L "$sock" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
 export LC_ALL=C.UTF-8
 
 for f in ZIBMAIN ZIB1.DAT ZIB2.DAT ZIB3.DAT; do [ -e "$issue/$f" ] && cp "$issue/$f" "$work/"; done
-printf 'set -g status off\nset -g escape-time 10\nset -g default-terminal tmux-256color\n' >"$work/tmux.conf"
 
-fail() { echo "FAIL: $*" >&2; echo "--- screen ---" >&2; tm capture-pane -p -t e2e >&2 || true; exit 1; }
-screen() { tm capture-pane -p -t e2e; }
 # A picture is up when most rows are drawn in chafa's block symbols.
 picture_rows() { screen | grep -c '[▀▄▁▂▃▅▆▇▔▏▎▍▋▊▐▌▖▗▘▝]' || true; }
 wait_picture() {
@@ -29,14 +21,6 @@ wait_picture() {
   done
   sleep 0.3
 }
-wait_for() {
-  local deadline=$((SECONDS + ${2:-10}))
-  while ! screen | grep -qF -- "$1"; do
-    [ $SECONDS -lt $deadline ] || fail "waited for '$1'"
-    sleep 0.1
-  done
-}
-keys() { tm send-keys -t e2e "$@"; sleep 0.3; }
 press() { tm send-keys -t e2e -l $'\e'"[<0;$1;$2M"; sleep 0.15; }
 release() { tm send-keys -t e2e -l $'\e'"[<0;$1;$2m"; sleep 0.3; }
 click() { press "$1" "$2"; release "$1" "$2"; }
