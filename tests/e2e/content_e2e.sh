@@ -98,12 +98,7 @@ wait_for "Chrome Ant"
 keys Escape                     # quit: the closing picture, then the shell
 sleep 2
 keys Space
-deadline=$((SECONDS + 20))
-while [ ! -e "$work/status" ]; do
-  [ $SECONDS -lt $deadline ] || fail "the reader did not end"
-  sleep 0.2
-done
-grep -qx "EXIT=0" "$work/status" || fail "exit status: $(cat "$work/status")"
+wait_exit 0
 tm kill-server
 cd "$work"
 

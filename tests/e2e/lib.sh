@@ -29,4 +29,14 @@ wait_for() {
   done
 }
 keys() { tm send-keys -t "$pane" "$@"; sleep 0.3; }
+# wait_exit CODE [SECONDS]: until the pane's command line has noted its program's exit status
+# as "EXIT=CODE" in $work/status (20 s unless told); any other status fails.
+wait_exit() {
+  local deadline=$((SECONDS + ${2:-20}))
+  while [ ! -e "$work/status" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the program did not end"
+    sleep 0.1
+  done
+  grep -qx "EXIT=$1" "$work/status" || fail "exit status $(cat "$work/status"), wanted EXIT=$1"
+}
 printf 'set -g status off\nset -g escape-time 10\nset -g default-terminal tmux-256color\n' >"$work/tmux.conf"

@@ -52,12 +52,7 @@ start() {
 }
 finish() {
   past_picture
-  local deadline=$((SECONDS + 20))
-  while [ ! -e "$work/status" ]; do
-    [ $SECONDS -lt $deadline ] || fail "the reader did not end"
-    sleep 0.2
-  done
-  grep -qx "EXIT=0" "$work/status" || fail "exit status: $(cat "$work/status")"
+  wait_exit 0
   sleep 0.5
   screen | grep -qF "the shell before the reader" || fail "the shell's screen is not back"
   tm kill-session -t e2e

@@ -24,14 +24,6 @@ wait_picture() {
 press() { tm send-keys -t e2e -l $'\e'"[<0;$1;$2M"; sleep 0.15; }
 release() { tm send-keys -t e2e -l $'\e'"[<0;$1;$2m"; sleep 0.3; }
 click() { press "$1" "$2"; release "$1" "$2"; }
-wait_status() {
-  local deadline=$((SECONDS + 10))
-  while [ ! -e "$work/status" ]; do
-    [ $SECONDS -lt $deadline ] || fail "the viewer did not end"
-    sleep 0.1
-  done
-  grep -qx "EXIT=$1" "$work/status" || fail "exit status $(cat "$work/status"), wanted $1"
-}
 
 # by_hand FILE N FLAG: starts one viewer from a shell.
 by_hand() {
@@ -56,7 +48,7 @@ for f in ZIB2.DAT ZIB3.DAT; do
       else
         click 40 12
       fi
-      wait_status 0
+      wait_exit 0
       sleep 0.3
       screen | grep -qF "the shell before" || fail "the shell's screen is not back after $f $n"
       tm kill-session -t e2e
@@ -72,12 +64,12 @@ sleep 0.5
 [ ! -e "$work/status" ] || fail "a click ended the picture without a mouse flag"
 [ "$(picture_rows)" -ge 18 ] || fail "the picture went away on a click"
 keys Up
-wait_status 0
+wait_exit 0
 tm kill-session -t e2e
 
 # Run 3: a bad command line is refused, the shell's screen untouched.
 by_hand ZIB2.DAT 4 0
-wait_status 1
+wait_exit 1
 screen | grep -qF "Bad parameters!" || fail "no message for a bad picture number"
 screen | grep -qF "the shell before" || fail "the screen was taken on a bad command line"
 tm kill-session -t e2e
@@ -118,12 +110,7 @@ if [ -e "$work/ZIBMAIN" ] && [ -e "$work/ZIB1.DAT" ]; then
   keys Escape
   wait_picture 15
   keys Space
-  deadline=$((SECONDS + 20))
-  while [ ! -e "$work/status" ]; do
-    [ $SECONDS -lt $deadline ] || fail "the reader did not end"
-    sleep 0.2
-  done
-  grep -qx "EXIT=0" "$work/status" || fail "reader exit status: $(cat "$work/status")"
+  wait_exit 0
   tm kill-session -t e2e
 fi
 echo "viewer e2e: all runs passed"
