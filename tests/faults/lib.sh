@@ -196,6 +196,12 @@ ft_wait_article() {
 # dismissed with a key. COMMAND, when given, is the command line that starts it.
 ft_start_reader() {
   ft_start "${1:-./ZIBMAIN}"
+  ft_past_opening
+}
+
+# The reader just started in the pane: FT_READER set, its opening picture waited for and
+# dismissed, the main menu up.
+ft_past_opening() {
   FT_READER=$(ft_pid)
   local viewer
   viewer=$(ft_viewer_pid "$FT_READER")

@@ -14,14 +14,7 @@ start_in_shell() {
   ft_pane rc "bash --noprofile --rcfile '$FT_DIR/rc' -i" "PS1='zibshell$ '"
   ft_wait_screen '^zibshell\$$'
   ft_keys "stty -g > '$FT_DIR/stty.before'; ./ZIBMAIN" Enter
-  FT_READER=$(ft_pid)
-  local viewer
-  viewer=$(ft_viewer_pid "$FT_READER")
-  sleep 0.3
-  ft_keys Space
-  ft_wait_gone "$viewer"
-  ft_wait_menu "after the opening picture"
-  FT_MENU=1 FT_ITEM=1
+  ft_past_opening
 }
 
 wait_state() {  # wait_state PID STATE: until the process is in that state (T stopped)
