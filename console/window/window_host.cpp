@@ -1,4 +1,5 @@
-// window_host.cpp - the emulated PC in a window of its own (SDL2), pixel for pixel.
+// window_host.cpp - the emulated PC in a window of its own (SDL2, loaded by attach through
+// sdl_library.h), pixel for pixel.
 //
 // The video state goes through the VGA raster and is scaled into the window's surface (4:3,
 // nearest neighbour, see screen_fit.h); only the rows that changed are drawn and sent. Keys
@@ -11,8 +12,6 @@
 // (relay_channel.h), a thread reads its video state and the window shows that, keeps
 // answering and sends it the input until it ends. Closing the window ends the program (and a
 // child first) as a hang-up does: status 129.
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -43,6 +42,7 @@
 #include "program_start.h"
 #include "relay_channel.h"
 #include "relay_protocol.h"
+#include "sdl_library.h"
 #include "vga_raster.h"
 
 namespace zib::window {
@@ -186,7 +186,7 @@ std::string command_line() {
 // Connects to the display the environment names: X11 for DISPLAY, Wayland for WAYLAND_DISPLAY
 // (SDL_VIDEODRIVER, when the user set it, has the last word). Never a console driver that
 // would take over the screen of a machine without a display. False with the message written.
-bool open_display() {
+bool open_display(const SdlLibrary& sdl) {
   std::vector<const char*> drivers;
   if (std::getenv("SDL_VIDEODRIVER")) {
     drivers.push_back(nullptr);
@@ -201,14 +201,14 @@ bool open_display() {
   }
   std::string reasons;
   for (const char* driver : drivers) {
-    if (driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    if (driver) sdl.SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (sdl.Init(SDL_INIT_VIDEO) == 0) return true;
     if (!reasons.empty()) reasons += "; ";
     const char* where = !driver                           ? std::getenv("SDL_VIDEODRIVER")
                         : std::strcmp(driver, "x11") == 0 ? std::getenv("DISPLAY")
                                                           : std::getenv("WAYLAND_DISPLAY");
-    reasons += std::string(where) + ": " + SDL_GetError();
-    SDL_Quit();
+    reasons += std::string(where) + ": " + sdl.GetError();
+    sdl.Quit();
   }
   for (char& c : reasons)
     if (c == '\n') c = ' ';
@@ -249,6 +249,7 @@ class WindowHost final : public Host {
   RasterExtras current_extras(int64_t now);
   RasterExtras child_extras(int64_t now);
 
+  SdlLibrary sdl_;  // loaded by attach
   Machine* machine_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
@@ -286,39 +287,44 @@ class WindowHost final : public Host {
 void WindowHost::attach(Machine& machine) {
   if (attached_) return;
   machine_ = &machine;
+  std::string error;
+  if (!sdl_.load(error)) {
+    std::fprintf(stderr, "Cannot open a window: %s\n", error.c_str());
+    std::exit(1);
+  }
   mouse_ = !env_set("ZIB_NOMOUSE");
   const char* scale = std::getenv("ZIB_SCALE");
   if (scale && std::strcmp(scale, "fit") == 0) scaling_ = pixel::Scaling::fit;
   // Signals keep their own meaning (SDL would turn SIGINT and SIGTERM into a quit event).
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl_.SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The window surface straight through the display server (X11: shared memory), no GL
   // renderer (and its threads) behind it: we scale the pixels ourselves.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (!open_display()) std::exit(1);
+  sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sdl_.SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (!open_display(sdl_)) std::exit(1);
   // Two scan lines for each of the raster's 400 where the desktop has room, else one.
   int height = 2 * kTextDotsY;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < height + 64)
+  if (sdl_.GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < height + 64)
     height = kTextDotsY;
   const int width = (height * 4 + 1) / 3;
-  window_ = SDL_CreateWindow("ZIB", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+  window_ = sdl_.CreateWindow("ZIB", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
-    std::fprintf(stderr, "Cannot open a window: %s\n", SDL_GetError());
-    SDL_Quit();
+    std::fprintf(stderr, "Cannot open a window: %s\n", sdl_.GetError());
+    sdl_.Quit();
     std::exit(1);
   }
-  SDL_SetWindowMinimumSize(window_, 160, 120);
-  SDL_StopTextInput();                                // keys only: no input method in the way
-  SDL_ShowCursor(mouse_ ? SDL_DISABLE : SDL_ENABLE);  // the driver's cell is the pointer
+  sdl_.SetWindowMinimumSize(window_, 160, 120);
+  sdl_.StopTextInput();                                // keys only: no input method in the way
+  sdl_.ShowCursor(mouse_ ? SDL_DISABLE : SDL_ENABLE);  // the driver's cell is the pointer
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-    display_fd_ = XConnectionNumber(info.info.x11.display);
+  if (sdl_.GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+    display_fd_ = sdl_.x11_connection(info.info.x11.display);
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  event_relay_ = SDL_RegisterEvents(3);
+  event_relay_ = sdl_.RegisterEvents(3);
   event_child_done_ = event_relay_ + 1;
   event_channel_broken_ = event_relay_ + 2;
   attached_ = true;
@@ -343,10 +349,10 @@ void WindowHost::close_window() {
   if (wake_fd_ >= 0) close(wake_fd_);
   wake_fd_ = display_fd_ = -1;
   if (!window_) return;
-  SDL_DestroyWindow(window_);
+  sdl_.DestroyWindow(window_);
   window_ = nullptr;
   surface_ = nullptr;
-  SDL_Quit();
+  sdl_.Quit();
 }
 
 // The program is done: DOS prints its prompt again, the window shows it a moment (ZIB_LINGER_MS,
@@ -376,7 +382,7 @@ void WindowHost::detach() {
       schedule_blink(video, current_extras(now), now);
       int64_t wake = until;
       if (blink_next_us_ >= 0) wake = std::min(wake, blink_next_us_);
-      if (SDL_WaitEventTimeout(&event, static_cast<int>((wake - now + 999) / 1000))) {
+      if (sdl_.WaitEventTimeout(&event, static_cast<int>((wake - now + 999) / 1000))) {
         if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN ||
             event.type == SDL_MOUSEBUTTONDOWN ||
             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
@@ -465,7 +471,7 @@ void WindowHost::blit(int row_from, int row_to) {
   if (!surface_ || place_.width <= 0 || row_from >= row_to) return;
   const bool direct = surface_->format->format == SDL_PIXELFORMAT_RGB888 ||
                       surface_->format->format == SDL_PIXELFORMAT_ARGB8888;
-  if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+  if (SDL_MUSTLOCK(surface_)) sdl_.LockSurface(surface_);
   if (direct) {
     pixel::scale_rows(raster_, place_, row_from, row_to, static_cast<uint32_t*>(surface_->pixels),
                       surface_->pitch / 4);
@@ -473,31 +479,31 @@ void WindowHost::blit(int row_from, int row_to) {
     // Another format: through a 0x00RRGGBB copy of the area and SDL's conversion.
     scratch_.assign(static_cast<size_t>(surface_->w) * surface_->h, 0);
     pixel::scale_rows(raster_, place_, row_from, row_to, scratch_.data(), surface_->w);
-    SDL_ConvertPixels(surface_->w, surface_->h, SDL_PIXELFORMAT_RGB888, scratch_.data(),
+    sdl_.ConvertPixels(surface_->w, surface_->h, SDL_PIXELFORMAT_RGB888, scratch_.data(),
                       surface_->w * 4, surface_->format->format, surface_->pixels, surface_->pitch);
   }
-  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  if (SDL_MUSTLOCK(surface_)) sdl_.UnlockSurface(surface_);
   const SDL_Rect rect{place_.x, place_.y + row_from, place_.width, row_to - row_from};
-  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  sdl_.UpdateWindowSurfaceRects(window_, &rect, 1);
   pump_needed_ = true;  // the update waited for the server, which may have sent events
 }
 
 void WindowHost::refresh_surface() {
-  surface_ = SDL_GetWindowSurface(window_);
+  surface_ = sdl_.GetWindowSurface(window_);
   if (!surface_) return;
-  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+  sdl_.FillRect(surface_, nullptr, sdl_.MapRGB(surface_->format, 0, 0, 0));
   place_ = pixel::place_raster(surface_->w, surface_->h, kTextDotsY, scaling_);
   const int64_t now = now_us();
   if (child_shown_)
     show(child_video_.video, child_extras(now), true);
   else
     show(machine_->video, current_extras(now), true);
-  SDL_UpdateWindowSurface(window_);
+  sdl_.UpdateWindowSurface(window_);
 }
 
 void WindowHost::toggle_fullscreen() {
-  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool full = sdl_.GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  sdl_.SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   refresh_surface();
 }
 
@@ -617,7 +623,7 @@ void WindowHost::handle(const SDL_Event& event, bool& input) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      uint32_t state = SDL_GetMouseState(nullptr, nullptr);
+      uint32_t state = sdl_.GetMouseState(nullptr, nullptr);
       // The event's own button, in case the state read lags behind it.
       const uint32_t bit = SDL_BUTTON(event.button.button);
       state = event.type == SDL_MOUSEBUTTONDOWN ? state | bit : state & ~bit;
@@ -649,9 +655,9 @@ void WindowHost::handle(const SDL_Event& event, bool& input) {
         // (a program of ours would end by itself on the shut channel; anything else may not).
         child_shown_ = false;
         if (surface_) {
-          SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+          sdl_.FillRect(surface_, nullptr, sdl_.MapRGB(surface_->format, 0, 0, 0));
           show(machine_->video, current_extras(now_us()), true);
-          SDL_UpdateWindowSurface(window_);
+          sdl_.UpdateWindowSurface(window_);
         }
         if (const int pid = running_child()) kill(pid, SIGHUP);
       }
@@ -677,8 +683,8 @@ bool WindowHost::wait_events(int64_t deadline_us) {
       // Events first: one pump of the display, then whatever it queued.
       if (pump_needed_) {
         pump_needed_ = false;
-        SDL_PumpEvents();
-        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        sdl_.PumpEvents();
+        while (sdl_.PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
           handle(event, input);
         if (input || child_done_) return input;
         continue;  // handling may have drawn: look again before sleeping
@@ -704,9 +710,9 @@ bool WindowHost::wait_events(int64_t deadline_us) {
     } else {
       const int timeout_ms =
           static_cast<int>(std::clamp<int64_t>((wake - now + 999) / 1000, 0, INT_MAX));
-      if (SDL_WaitEventTimeout(&event, timeout_ms)) {
+      if (sdl_.WaitEventTimeout(&event, timeout_ms)) {
         handle(event, input);
-        while (SDL_PollEvent(&event)) handle(event, input);
+        while (sdl_.PollEvent(&event)) handle(event, input);
         if (input || child_done_) return input;
       }
     }
@@ -730,7 +736,7 @@ void WindowHost::hang_up(bool display_alive) {
     encode_quit(out_);
     send_all(child_fd_, out_);
     const int64_t give_up = now_us() + 1000000;
-    while (running_child() != 0 && now_us() < give_up) SDL_Delay(10);
+    while (running_child() != 0 && now_us() < give_up) sdl_.Delay(10);
     if (const int pid = running_child()) kill(pid, SIGKILL);
   }
   if (display_alive) close_window();  // a dead connection cannot even be closed cleanly
@@ -774,13 +780,13 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
       if (any && !wake_pending_.exchange(true)) {
         SDL_Event e{};
         e.type = event_relay_;
-        SDL_PushEvent(&e);
+        sdl_.PushEvent(&e);
         wake_window();
       }
       if (result == RelayReader::Result::refused) {
         SDL_Event e{};
         e.type = event_channel_broken_;
-        SDL_PushEvent(&e);
+        sdl_.PushEvent(&e);
         wake_window();
         break;
       }
@@ -794,7 +800,7 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
     SDL_Event e{};
     e.type = event_child_done_;
     e.user.code = status;
-    SDL_PushEvent(&e);
+    sdl_.PushEvent(&e);
     wake_window();
   });
 
@@ -809,9 +815,9 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
   wake_pending_ = false;
   // Our screen again, in full (the child's mode set had cleared it).
   if (surface_) {
-    SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    sdl_.FillRect(surface_, nullptr, sdl_.MapRGB(surface_->format, 0, 0, 0));
     show(machine_->video, current_extras(now_us()), true);
-    SDL_UpdateWindowSurface(window_);
+    sdl_.UpdateWindowSurface(window_);
   }
   mouse_known_ = false;
   return child_status_;

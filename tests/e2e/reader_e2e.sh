@@ -60,6 +60,10 @@ finish() {
 
 # Run 1: keys, an article, quit through the QUIT menu.
 start
+# In a terminal the window's libraries stay out of the process (they cost their own size again).
+shell=$(tm display -p -t e2e '#{pane_pid}')
+reader=$(pgrep -P "$shell" -x ZIBMAIN) || fail "no reader process under the pane's shell"
+if grep -E 'libSDL2|libX11|libwayland' "/proc/$reader/maps"; then fail "window libraries mapped in a terminal"; fi
 keys Right
 wait_for "Norton 6.01"
 keys Right

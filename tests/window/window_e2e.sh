@@ -4,9 +4,9 @@
 # menu, a key, a click and a scrolled article against the raster of the headless host in the
 # same state, a screenshot key, a picture the viewer draws in the same window, the exit with
 # DOS's prompt, the window closed from outside (also while a child runs), the parent killed
-# while its child runs, a child that breaks the channel, a display that cannot be opened, and
-# the issue as installed: its desktop entry and icon, and `zib --window` from another folder;
-# last, the display server gone.
+# while its child runs, a child that breaks the channel, a display that cannot be opened, SDL
+# that cannot be loaded, and the issue as installed: its desktop entry and icon, and
+# `zib --window` from another folder; last, the display server gone.
 #
 #   window_e2e.sh ISSUE-DIR TOOLS-DIR PICPNG BUILD-DIR
 set -euo pipefail
@@ -198,6 +198,15 @@ status=0
 DISPLAY=:999999 ZIB_HOST=window timeout 20 ./ZIBMAIN >"$work/out" 2>"$work/err" </dev/null || status=$?
 [ "$status" = 1 ] || fail "without a display: status $status"
 [ "$(wc -l <"$work/err")" = 1 ] || fail "without a display: not one line: $(cat "$work/err")"
+
+# SDL that cannot be loaded (a broken library first in the loader's path): one line, status 1.
+mkdir -p "$work/nosdl"
+: >"$work/nosdl/libSDL2-2.0.so.0"
+status=0
+LD_LIBRARY_PATH=$work/nosdl ZIB_HOST=window timeout 20 ./ZIBMAIN >"$work/out" 2>"$work/err" </dev/null || status=$?
+[ "$status" = 1 ] || fail "without SDL: status $status"
+[ "$(wc -l <"$work/err")" = 1 ] && grep -q '^Cannot open a window: the SDL2 library cannot be loaded' "$work/err" ||
+  fail "without SDL: $(cat "$work/err")"
 
 # Installed: the desktop entry starts the launcher in a window; the icon is the opening picture's.
 prefix=$work/prefix

@@ -1,0 +1,83 @@
+// sdl_library.cpp - looking SDL2 up at run time.
+#include "sdl_library.h"
+
+#include <dlfcn.h>
+
+namespace zib::window {
+namespace {
+
+// The ABI name Debian's libsdl2-2.0-0 (and every SDL 2 build) installs.
+constexpr const char* kSdlSoname = "libSDL2-2.0.so.0";
+
+template <typename Function>
+bool look_up(void* handle, const char* name, Function& function, std::string& error) {
+  // POSIX guarantees that an object pointer from dlsym converts to a function pointer.
+  function = reinterpret_cast<Function>(dlsym(handle, name));
+  if (function) return true;
+  error = std::string(kSdlSoname) + " has no " + name;
+  return false;
+}
+
+}  // namespace
+
+// The library stays loaded to the end of the process: SDL's drivers leave threads and exit
+// handlers behind that must not lose their code.
+bool SdlLibrary::load(std::string& error) {
+  if (handle_) return true;
+  void* handle = dlopen(kSdlSoname, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    error = std::string("the SDL2 library cannot be loaded (") + (why ? why : kSdlSoname) + ")";
+    return false;
+  }
+  const bool found =
+      look_up(handle, "SDL_ConvertPixels", ConvertPixels, error) &&
+      look_up(handle, "SDL_CreateWindow", CreateWindow, error) &&
+      look_up(handle, "SDL_Delay", Delay, error) &&
+      look_up(handle, "SDL_DestroyWindow", DestroyWindow, error) &&
+      look_up(handle, "SDL_FillRect", FillRect, error) &&
+      look_up(handle, "SDL_GetDisplayUsableBounds", GetDisplayUsableBounds, error) &&
+      look_up(handle, "SDL_GetError", GetError, error) &&
+      look_up(handle, "SDL_GetMouseState", GetMouseState, error) &&
+      look_up(handle, "SDL_GetWindowFlags", GetWindowFlags, error) &&
+      look_up(handle, "SDL_GetWindowSurface", GetWindowSurface, error) &&
+      look_up(handle, "SDL_GetWindowWMInfo", GetWindowWMInfo, error) &&
+      look_up(handle, "SDL_Init", Init, error) &&
+      look_up(handle, "SDL_LockSurface", LockSurface, error) &&
+      look_up(handle, "SDL_MapRGB", MapRGB, error) &&
+      look_up(handle, "SDL_PeepEvents", PeepEvents, error) &&
+      look_up(handle, "SDL_PollEvent", PollEvent, error) &&
+      look_up(handle, "SDL_PumpEvents", PumpEvents, error) &&
+      look_up(handle, "SDL_PushEvent", PushEvent, error) &&
+      look_up(handle, "SDL_Quit", Quit, error) &&
+      look_up(handle, "SDL_RegisterEvents", RegisterEvents, error) &&
+      look_up(handle, "SDL_SetHint", SetHint, error) &&
+      look_up(handle, "SDL_SetWindowFullscreen", SetWindowFullscreen, error) &&
+      look_up(handle, "SDL_SetWindowMinimumSize", SetWindowMinimumSize, error) &&
+      look_up(handle, "SDL_ShowCursor", ShowCursor, error) &&
+      look_up(handle, "SDL_StopTextInput", StopTextInput, error) &&
+      look_up(handle, "SDL_UnlockSurface", UnlockSurface, error) &&
+      look_up(handle, "SDL_UpdateWindowSurface", UpdateWindowSurface, error) &&
+      look_up(handle, "SDL_UpdateWindowSurfaceRects", UpdateWindowSurfaceRects, error) &&
+      look_up(handle, "SDL_WaitEventTimeout", WaitEventTimeout, error);
+  if (!found) {
+    error = "the SDL2 library is too old (" + error + ")";
+    dlclose(handle);
+    return false;
+  }
+  handle_ = handle;
+  return true;
+}
+
+int SdlLibrary::x11_connection(Display* display) const {
+  // Only ever already loaded (by SDL's X11 driver): RTLD_NOLOAD takes nothing new in.
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return -1;
+  using ConnectionNumber = int (*)(Display*);
+  const auto number = reinterpret_cast<ConnectionNumber>(dlsym(x11, "XConnectionNumber"));
+  const int fd = number ? number(display) : -1;
+  dlclose(x11);  // drops only our reference
+  return fd;
+}
+
+}  // namespace zib::window
