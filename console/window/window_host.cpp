@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -762,7 +763,9 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
   std::thread reader([this, fd = fds[0]] {
     RelayReader relay(RelayReader::From::child);
     RelayMessage message;
-    static thread_local RelayVideo video;
+    // On the heap: a frame is some 68 KB, and as thread_local it was a block in the static TLS
+    // that every thread of every program (chafa's workers too) carried and cleared.
+    const auto video = std::make_unique<RelayVideo>();
     char buffer[65536];
     for (;;) {
       const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -771,9 +774,9 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
       relay.append(std::string_view(buffer, static_cast<size_t>(n)));
       RelayReader::Result result;
       bool any = false;
-      while ((result = relay.next(message, video)) == RelayReader::Result::message) {
+      while ((result = relay.next(message, *video)) == RelayReader::Result::message) {
         std::lock_guard<std::mutex> guard(child_screen_.lock);
-        child_screen_.latest = video;
+        child_screen_.latest = *video;
         child_screen_.fresh = true;
         any = true;
       }
