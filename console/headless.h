@@ -5,9 +5,10 @@
 // empty keyboard buffer, mouse driver not yet reset) and removes it on destruction.
 //
 // Time is virtual: delay() advances it at once; a poll advances it to the next scripted event
-// or by the poll's slice (about 1 ms for kbhit with nothing waiting, longer inside getch). Scripted
-// events are delivered when virtual time reaches them; a key waits while the BIOS keyboard
-// buffer is full, holding up the events behind it. When a program waits or polls with no
+// or by the poll's slice (about 1 ms for kbhit with nothing waiting, longer once nothing has
+// happened for a while, and inside getch). Scripted events are delivered when virtual time
+// reaches them; a key waits while the BIOS keyboard buffer is full, holding up the events
+// behind it. When a program waits or polls with no
 // scripted event left (or only a key waiting for room) and the idle limit passes,
 // ScriptExhausted is thrown out of the waiting call, so a test can stop a program's loop and
 // look at its state.

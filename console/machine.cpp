@@ -24,7 +24,8 @@ bool g_atexit_registered = false;
 constexpr int64_t kIdleSliceUs = 1000;     // kbhit gives up about a millisecond
 constexpr int64_t kQuietSliceUs = 4000;    // ... or a little more once all has been quiet
 constexpr int64_t kQuietAfterUs = 250000;  // for this long (input still wakes it at once)
-constexpr int64_t kGetchSliceUs = 20000;   // getch waits in slices of this length
+constexpr int64_t kStillShare = 8;         // a still machine's slice: this share of the spell
+constexpr int64_t kStillSliceUs = 250000;  // ... up to this; getch waits in slices of this
 constexpr int64_t kResyncUs = 200000;      // a delay chain this far behind starts afresh
 
 void shutdown_at_exit() {
@@ -167,19 +168,33 @@ void Machine::key_stroke(KeyStroke key) {
 // The idle rule: a program polling with nothing to do gives up about a millisecond.
 //
 // The host's pump returns as soon as input arrives, so the slice only bounds how late a
-// change that comes without input (none, in a polling loop) would show. A long quiet spell
-// (no input, nothing drawn) lengthens the slice a little: fewer wake-ups, no added latency.
+// change that comes without input would show. The hosts keep blinking inside their own wait,
+// and the programs change nothing while they poll without input, with one exception: a held
+// mouse button, which a polling program acts on at every pass (a held scroll arrow repeats).
+// So a quiet spell (no input, nothing drawn) lengthens the slice a little while a button is
+// held, and otherwise lets it grow with the spell, to an eighth of it at most kStillSliceUs:
+// few wake-ups for a program waiting at its menu, no added latency for input.
+int64_t Machine::poll_slice(int64_t now) const {
+  const int64_t quiet = now - quiet_since_us_;
+  if (quiet < kQuietAfterUs) return kIdleSliceUs;
+  if (mouse.buttons != 0) return kQuietSliceUs;
+  return std::clamp(quiet / kStillShare, kQuietSliceUs, kStillSliceUs);
+}
+
 void Machine::poll_input() {
   deadline_valid_ = false;
   const int64_t now = host_->now_us();
+  // Drawing or input since the last poll (input may have come in getch or a delay) ends the
+  // quiet spell.
   if (video_changed()) {
     present();
     quiet_since_us_ = now;
   }
-  const uint64_t inputs = inputs_;
-  const int64_t slice = now - quiet_since_us_ >= kQuietAfterUs ? kQuietSliceUs : kIdleSliceUs;
-  host_->pump(now + slice);
-  if (inputs_ != inputs) quiet_since_us_ = host_->now_us();
+  if (inputs_ != inputs_seen_) quiet_since_us_ = now;
+  inputs_seen_ = inputs_;
+  host_->pump(now + poll_slice(now));
+  if (inputs_ != inputs_seen_) quiet_since_us_ = host_->now_us();
+  inputs_seen_ = inputs_;
 }
 
 bool Machine::key_waiting() {
@@ -197,7 +212,8 @@ int Machine::read_key() {
   }
   while (keyboard.empty()) {
     present_if_changed();
-    host_->pump(host_->now_us() + kGetchSliceUs);
+    // Nothing of the program runs until a key comes: the wait is as long as a still poll's.
+    host_->pump(host_->now_us() + kStillSliceUs);
   }
   const KeyStroke key = keyboard.front();
   keyboard.pop_front();

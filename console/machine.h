@@ -168,13 +168,15 @@ class Machine {
 
   // The keyboard and the timer (conio.h, dos.h).
   void poll_input();   // present if changed, then give the host a slice (~1 ms) for input
-  bool key_waiting();  // kbhit: never blocks; idles about 1 ms when nothing waits
+  bool key_waiting();  // kbhit: never blocks; idles about 1 ms when nothing waits (longer
+                       // once nothing has happened for a while, input still ending it)
   int read_key();      // getch
   void delay_ms(unsigned ms);
   void bell() { host_->bell(); }
 
  private:
   bool video_changed() const;
+  int64_t poll_slice(int64_t now) const;  // how long a poll at now may wait for input
 
   std::unique_ptr<Host> host_;
   std::unique_ptr<AnsiConsole> console_;
@@ -186,6 +188,7 @@ class Machine {
   bool deadline_valid_ = false;  // false after a poll: the next delay starts a new sequence
   int64_t quiet_since_us_ = 0;   // the last input, drawing or delay seen by a poll
   uint64_t inputs_ = 0;          // key strokes and mouse reports received
+  uint64_t inputs_seen_ = 0;     // ... as of the last poll
   struct Snapshot;
   std::unique_ptr<Snapshot> last_;  // what the host was last asked to show
 };

@@ -166,24 +166,55 @@ TEST(Idle, KbhitGivesUpAMillisecondAndPresentsOnlyChanges) {
   EXPECT_EQ(pc.presents(), presents + 3);
 }
 
-TEST(Idle, AfterAQuietSpellPollsGiveUpALittleMoreUntilSomethingHappens) {
-  zib::Headless pc;
+TEST(Idle, AQuietSpellLengthensThePollsUntilSomethingHappens) {
+  zib::HeadlessOptions options;
+  options.idle_limit_ms = 60000;
+  zib::Headless pc(options);
   const auto step = [&] {
     const int64_t before = pc.now_ms();
     kbhit();
     return pc.now_ms() - before;
   };
+  const auto quiet_until = [&](int64_t ms) {
+    while (pc.now_ms() < ms) kbhit();
+  };
   EXPECT_EQ(step(), 1);
-  while (pc.now_ms() < 300) kbhit();
-  EXPECT_EQ(step(), 4);
+  quiet_until(300);
+  const int64_t grown = step();  // still: the slice grows with the spell
+  EXPECT_GT(grown, 4);
+  EXPECT_LE(grown, 250);
+  quiet_until(5000);
+  EXPECT_EQ(step(), 250);  // and stops growing
   pc.key('a');
   EXPECT_TRUE(kbhit());
   getch();
   EXPECT_EQ(step(), 1);  // input ends the quiet spell
-  while (pc.now_ms() < 700) kbhit();
-  EXPECT_EQ(step(), 4);
+  quiet_until(pc.now_ms() + 2000);
   cprintf("x");
   EXPECT_EQ(step(), 1);  // so does drawing
+
+  // A held button keeps a quiet poll short: the program acts on it at every pass.
+  pc.mouse(10, 10, 1);
+  kbhit();
+  quiet_until(pc.now_ms() + 2000);
+  EXPECT_EQ(step(), 4);
+  pc.mouse(10, 10, 0);
+  kbhit();
+  EXPECT_EQ(step(), 1);
+  quiet_until(pc.now_ms() + 2000);
+  EXPECT_EQ(step(), 250);
+
+  // Input that came in getch ends the spell too, and a scripted event comes on time.
+  pc.key('b', 0, 3000);
+  const int64_t asked = pc.now_ms();
+  EXPECT_EQ(getch(), 'b');
+  EXPECT_EQ(pc.now_ms() - asked, 3000);
+  EXPECT_EQ(step(), 1);
+  pc.key('c', 0, 1234);
+  const int64_t polled = pc.now_ms();
+  while (!kbhit()) {
+  }
+  EXPECT_EQ(pc.now_ms() - polled, 1234);
 }
 
 TEST(Idle, AnEmptyScriptEndsPollingButNotDelays) {
