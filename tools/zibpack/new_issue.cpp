@@ -4,23 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "picture.h"
 #include "sources.h"
+#include "whole_file.h"
 
 namespace fs = std::filesystem;
 
 namespace zibpack {
 
 namespace {
-
-bool write_text(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  return static_cast<bool>(out.write(text.data(), static_cast<std::streamsize>(text.size())));
-}
 
 std::string readme(const std::string& dir, const std::string& source_dir) {
   const std::string build = "build-" + fs::path(dir).filename().string();
@@ -178,8 +173,8 @@ int new_issue(const std::string& dir, const std::string& model, const std::strin
   }
   for (int i = 0; i < 6; i++)
     if (!written[i] && !picture_line(static_cast<char>('A' + i / 3), i % 3 + 1)) return 1;
-  if (!write_text(target / "manifest", out.str()) ||
-      !write_text(target / "README.md", readme(target.string(), source_dir))) {
+  if (!zibtool::write_whole((target / "manifest").string(), out.str()) ||
+      !zibtool::write_whole((target / "README.md").string(), readme(target.string(), source_dir))) {
     std::fprintf(stderr, "zibpack: cannot write into %s\n", dir.c_str());
     return 1;
   }
