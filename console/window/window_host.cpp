@@ -52,7 +52,6 @@ namespace {
 using pixel::PcKey;
 
 constexpr int kHangUpStatus = 128 + SIGHUP;
-constexpr int64_t kRefreshUs = 1000000 / 70;  // VGA's text mode frame: blink phases change on these
 
 // The SDL scan code's place on a US PC keyboard. With Num Lock off the keypad's digits are
 // the grey keys they are labelled with.
@@ -420,23 +419,10 @@ void WindowHost::present() {
 }
 
 // The next moment the raster's blink phases change, when the screen has anything that blinks
-// (a character with attribute bit 7, or the hardware cursor): found by looking ahead frame by
-// frame, so the window wakes at the blink rate and not at the refresh rate.
+// (a character with attribute bit 7, or the hardware cursor): the window wakes at the blink
+// rate and not at the refresh rate.
 void WindowHost::schedule_blink(const Video& video, const RasterExtras& extras, int64_t now) {
-  blink_next_us_ = -1;
-  if (video.mode != 3) return;
-  bool blinks = video.cursor_visible && extras.cursor_start <= extras.cursor_end;
-  for (size_t i = 0; !blinks && i < video.text.size(); ++i) blinks = video.text[i] & 0x8000;
-  if (!blinks) return;
-  const int64_t frame = now / kRefreshUs;
-  for (int64_t f = frame + 1; f < frame + 256; ++f) {
-    const RasterExtras next = raster_extras(*machine_, f * kRefreshUs + 1);
-    if (next.blink_visible != extras.blink_visible ||
-        next.cursor_visible != extras.cursor_visible) {
-      blink_next_us_ = f * kRefreshUs + 1;
-      return;
-    }
-  }
+  blink_next_us_ = raster_blinks(video, extras) ? next_blink_change_us(now) : -1;
 }
 
 void WindowHost::show(const Video& video, const RasterExtras& extras, bool full) {
