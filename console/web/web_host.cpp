@@ -244,15 +244,8 @@ class WebHost final : public Host {
     return any;
   }
 
-  // True when the picture changes with the blink phases: text mode with the cursor showing or
-  // any character with the blink bit.
-  bool blinking() const {
-    const Video& video = machine_->video;
-    if (video.mode != 3) return false;
-    if (video.cursor_visible) return true;
-    return std::any_of(video.text.begin(), video.text.end(),
-                       [](uint16_t cell) { return cell & 0x8000; });
-  }
+  // True when the picture changes with the blink phases (the phases themselves do not matter).
+  bool blinking() const { return raster_blinks(machine_->video, raster_extras(*machine_, 0)); }
 
   void refresh_blink() {
     const RasterExtras extras = raster_extras(*machine_, now_us());
