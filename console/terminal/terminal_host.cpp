@@ -556,7 +556,7 @@ void TerminalHost::attach(Machine& machine) {
 
   // The colours are settled once the terminal had its chance to answer (read_dos_screen); the
   // pictures' mode is known now, and the restore sequence needs it.
-  pictures_ = std::make_unique<PicturePresenter>(detect_picture_mode(), colors_);
+  const PictureMode picture_mode = detect_picture_mode();
 
   // What every way out sends: mouse off, whole-screen scrolling (side margins off too, where
   // the terminal has them: read with the DOS screen below), attributes reset, pictures
@@ -567,7 +567,7 @@ void TerminalHost::attach(Machine& machine) {
   // While stopped, a child sharing its parent's screen leaves the alternate screen as well.
   const auto set_restore = [&] {
     std::string common = std::string(kMouseOff) + (side_margins_ ? "\x1b[?69l" : "") + "\x1b[r\x1b[0m";
-    if (pictures_->mode() == PictureMode::kitty) common += "\x1b_Ga=d\x1b\\";
+    if (picture_mode == PictureMode::kitty) common += "\x1b_Ga=d\x1b\\";
     common += kModesReset;
     const std::string restore =
         common + (hosted_ ? "" : std::string("\x1b[?1049l") + kTitlePop) + "\x1b[?25h";
@@ -615,7 +615,7 @@ void TerminalHost::attach(Machine& machine) {
   read_dos_screen(typeahead, palette_answered);
   colors_ = detect_color_mode(palette_answered);
   text_ = TextPresenter(colors_, detect_bce(), side_margins_);
-  pictures_ = std::make_unique<PicturePresenter>(pictures_->mode(), colors_);
+  pictures_ = std::make_unique<PicturePresenter>(picture_mode, colors_);
   set_restore();
 
   g_restore.active = 1;
