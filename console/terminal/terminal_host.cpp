@@ -531,7 +531,6 @@ void TerminalHost::read_dos_screen(std::string& typeahead, bool& palette_answere
     answers = parse_start_answers(reply);
     if (answers.complete) break;
   }
-  answers = parse_start_answers(reply);
   if (answers.complete) {
     video.cursor_y = std::clamp(answers.row, 1, kRows);
     video.cursor_x = std::clamp(answers.column, 1, kColumns);
