@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "../reader/textoff.h"
-#include "terminal/cp437.h"
+#include "cp437.h"
 
 namespace {
 

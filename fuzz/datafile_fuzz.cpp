@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "headless.h"
+#include "headless/headless.h"
 #include "record_file.h"
 #include "zibmain.h"
 #include "zibmouse.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "cp437.h"
 #include "terminal/presenter.h"
 
 using zib::kColumns;

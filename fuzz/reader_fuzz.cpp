@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "headless.h"
+#include "headless/headless.h"
 #include "record_file.h"
 #include "zibmain.h"
 

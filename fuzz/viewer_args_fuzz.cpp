@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
+#include "headless/headless.h"
 
 int ZibViewMain(int argc, char** argv);
 

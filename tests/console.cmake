@@ -1,5 +1,5 @@
-# The emulated PC (console/*.cpp) on the headless host; spawn also with real processes.
+# The emulated PC (console/pc/) on the headless host; spawn also with real processes.
 foreach(module conio ansi mouse bios spawn raster)
   zib_test(console_${module}_test console_${module}_test.cpp LIBS zibconsole)
-  target_include_directories(console_${module}_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+  target_include_directories(console_${module}_test PRIVATE ${zib_console_includes})
 endforeach()

@@ -9,7 +9,7 @@
 
 #include "ansi.h"
 #include "conio.h"
-#include "headless.h"
+#include "headless/headless.h"
 #include "machine.h"
 
 namespace {

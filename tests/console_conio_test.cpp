@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "conio.h"
-#include "headless.h"
+#include "headless/headless.h"
 
 namespace {
 

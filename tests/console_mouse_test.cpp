@@ -8,7 +8,7 @@
 
 #include "conio.h"
 #include "dos.h"
-#include "headless.h"
+#include "headless/headless.h"
 #include "machine.h"
 #include "mouse_driver.h"
 

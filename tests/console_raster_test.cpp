@@ -10,7 +10,7 @@
 
 #include "conio.h"
 #include "dos.h"
-#include "headless.h"
+#include "headless/headless.h"
 #include "machine.h"
 #include "vga_raster.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dos.h"
-#include "headless.h"
+#include "headless/headless.h"
 #include "process.h"
 #include "program_start.h"
 

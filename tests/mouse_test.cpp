@@ -5,7 +5,7 @@
 #include <string>
 
 #include "conio.h"
-#include "headless.h"
+#include "headless/headless.h"
 #include "machine.h"
 #include "zibmouse.h"
 

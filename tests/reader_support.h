@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
+#include "headless/headless.h"
 #include "reader_probe.h"
 
 #define ZIB_READER_NO_BOX

@@ -1,24 +1,25 @@
 # The terminal host: its units on their own, then the host end to end in tmux.
-set(terminal_dir ${PROJECT_SOURCE_DIR}/console/terminal)
+set(terminal_dir ${PROJECT_SOURCE_DIR}/console/hosts/terminal)
+set(cp437 ${PROJECT_SOURCE_DIR}/console/pc/cp437.cpp)
 
 zib_test(terminal_input_decoder_test terminal_input_decoder_test.cpp
-  ${terminal_dir}/input_decoder.cpp ${terminal_dir}/cp437.cpp)
-target_include_directories(terminal_input_decoder_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+  ${terminal_dir}/input_decoder.cpp ${cp437})
+target_include_directories(terminal_input_decoder_test PRIVATE ${zib_console_includes})
 
 zib_test(terminal_presenter_test terminal_presenter_test.cpp
-  ${terminal_dir}/presenter.cpp ${terminal_dir}/cp437.cpp)
-target_include_directories(terminal_presenter_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+  ${terminal_dir}/presenter.cpp ${cp437})
+target_include_directories(terminal_presenter_test PRIVATE ${zib_console_includes})
 
 zib_test(terminal_answers_test terminal_answers_test.cpp ${terminal_dir}/answers.cpp)
-target_include_directories(terminal_answers_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+target_include_directories(terminal_answers_test PRIVATE ${zib_console_includes})
 
 zib_test(terminal_dos_screen_test terminal_dos_screen_test.cpp
-  ${terminal_dir}/dos_screen.cpp ${terminal_dir}/presenter.cpp ${terminal_dir}/cp437.cpp)
-target_include_directories(terminal_dos_screen_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+  ${terminal_dir}/dos_screen.cpp ${terminal_dir}/presenter.cpp ${cp437})
+target_include_directories(terminal_dos_screen_test PRIVATE ${zib_console_includes})
 
 zib_test(terminal_pictures_test terminal_pictures_test.cpp ${terminal_dir}/pictures.cpp
   LIBS PkgConfig::CHAFA)
-target_include_directories(terminal_pictures_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+target_include_directories(terminal_pictures_test PRIVATE ${zib_console_includes})
 
 # End to end: the probe program in tmux (label e2e).
 add_executable(terminal_e2e_probe e2e/probe.cpp)
@@ -30,4 +31,4 @@ target_compile_definitions(terminal_e2e_test PRIVATE
 
 zib_test(terminal_color_mode_test terminal_color_mode_test.cpp ${terminal_dir}/color_mode.cpp
   LIBS PkgConfig::NCURSESW)
-target_include_directories(terminal_color_mode_test PRIVATE ${PROJECT_SOURCE_DIR}/console)
+target_include_directories(terminal_color_mode_test PRIVATE ${zib_console_includes})

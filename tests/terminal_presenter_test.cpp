@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "cp437.h"
 
 namespace zib::terminal {
 namespace {

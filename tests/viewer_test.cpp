@@ -15,7 +15,7 @@
 
 #include "conio.h"
 #include "dos.h"
-#include "headless.h"
+#include "headless/headless.h"
 #include "pictures.h"
 #include "zibmouse.h"
 

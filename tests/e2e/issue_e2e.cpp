@@ -15,7 +15,7 @@
 
 #include "../../reader/textoff.h"
 #include "shell.h"
-#include "terminal/cp437.h"
+#include "cp437.h"
 
 namespace issue_e2e {
 namespace fs = std::filesystem;

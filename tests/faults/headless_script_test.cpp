@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dos.h"
-#include "headless.h"
+#include "headless/headless.h"
 
 namespace {
 

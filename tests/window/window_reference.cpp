@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "headless.h"
+#include "headless/headless.h"
 #include "machine.h"
 #include "pixel/dos_prompt.h"
 #include "vga_raster.h"

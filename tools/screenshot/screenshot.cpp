@@ -19,7 +19,7 @@
 #include <map>
 #include <string>
 
-#include "headless.h"
+#include "headless/headless.h"
 #include "machine.h"
 #include "vga_raster.h"
 

@@ -8,8 +8,8 @@ set(ZIB_PC_FONT /usr/share/fonts/pc/Px_IBM_VGA8.ttf CACHE FILEPATH
     "The 8x16 PC ROM font the text raster is drawn in (Debian package fonts-pc)")
 set(ZIB_VGAFONT_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ZIB_VGAFONT_SOURCES ${ZIB_VGAFONT_DIR}/vgafont.cpp ${ZIB_VGAFONT_DIR}/CMakeLists.txt
-    ${ZIB_VGAFONT_DIR}/../../console/terminal/cp437.cpp
-    ${ZIB_VGAFONT_DIR}/../../console/terminal/cp437.h)
+    ${ZIB_VGAFONT_DIR}/../../console/pc/cp437.cpp
+    ${ZIB_VGAFONT_DIR}/../../console/pc/cp437.h)
 
 function(zib_vga_font out)
   if(NOT EXISTS ${ZIB_PC_FONT})

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "terminal/cp437.h"
+#include "cp437.h"
 
 namespace zibpack {
 

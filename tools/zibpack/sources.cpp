@@ -8,7 +8,7 @@
 
 #include "ansi_file.h"
 #include "screen.h"
-#include "terminal/cp437.h"
+#include "cp437.h"
 
 namespace zibpack {
 

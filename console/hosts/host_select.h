@@ -30,7 +30,7 @@ HostKind choose_host(const HostFacts& facts);
 HostFacts host_facts();
 std::unique_ptr<Host> make_host();
 
-// The window host (console/window/): SDL2. Its attach reports a window that cannot be opened
+// The window host (console/hosts/window/): SDL2. Its attach reports a window that cannot be opened
 // on standard error and ends the process with status 1.
 std::unique_ptr<Host> make_window_host();
 // The host of a program started by a window: relays its video state to the parent and takes

@@ -82,14 +82,14 @@ class Host {
   virtual int run_child(const std::string& path, const std::vector<std::string>& argv) = 0;
 };
 
-// The terminal host, for real use (console/terminal/).
+// The terminal host, for real use (console/hosts/terminal/).
 std::unique_ptr<Host> make_terminal_host();
 
 #ifdef __EMSCRIPTEN__
-// The web page host (console/web/): the process's host when built as a WebAssembly module.
+// The web page host (console/hosts/web/): the process's host as a WebAssembly module.
 std::unique_ptr<Host> make_web_host();
-// Standard output through the machine's DOS console and back (console/web/): the C library's
-// stdout cannot be replaced there, so its file descriptor is redirected instead.
+// Standard output through the machine's DOS console and back (console/hosts/web/): the C
+// library's stdout cannot be replaced there, so its file descriptor is redirected instead.
 void web_take_stdout(Machine& machine);
 void web_give_back_stdout();
 #endif

@@ -2,17 +2,17 @@
 # PC core, the pieces the pixel hosts share, the VGA raster and the web host. Every program
 # linked with it becomes an ES module factory (NAME.mjs beside NAME.wasm) that the page starts.
 file(GLOB console_sources CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pixel/*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp)
-# Not here: the tests' host and PNG output (libpng).
-list(REMOVE_ITEM console_sources ${CMAKE_CURRENT_SOURCE_DIR}/headless.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/vga_png.cpp)
-# Nor the choice between the native hosts: the page is the only host there.
-list(REMOVE_ITEM console_sources ${CMAKE_CURRENT_SOURCE_DIR}/host_select.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/pc/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/vga/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/hosts/pixel/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web/*.cpp)
+# Not here: the tests' host (hosts/headless/), PNG output (libpng) and the choice between the
+# native hosts: the page is the only host there.
+list(REMOVE_ITEM console_sources ${CMAKE_CURRENT_SOURCE_DIR}/vga/vga_png.cpp)
 # The raster's font table, as the native build generated it.
 add_library(zibconsole STATIC ${console_sources} ${ZIB_NATIVE_BINARY_DIR}/console/vga_font.cpp)
-target_include_directories(zibconsole PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(zibconsole PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/pc
+  ${CMAKE_CURRENT_SOURCE_DIR}/vga ${CMAKE_CURRENT_SOURCE_DIR}/hosts)
 target_link_options(zibconsole INTERFACE
   -sENVIRONMENT=web
   -sMODULARIZE=1
@@ -31,5 +31,5 @@ target_link_options(zibconsole INTERFACE
 
 # The page beside the programs.
 foreach(file index.html zib.css zib.js)
-  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/web/page/${file} ${ZIB_ISSUE_DIR}/${file} COPYONLY)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/hosts/web/page/${file} ${ZIB_ISSUE_DIR}/${file} COPYONLY)
 endforeach()

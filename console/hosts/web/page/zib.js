@@ -1,7 +1,7 @@
 // zib.js - the page: one PC screen (the canvas), its keyboard and pointer, and the programs
 // of the issue, each a WebAssembly module started on that screen.
 //
-// A module's host (console/web/web_host.cpp) reaches the page through Module.zib, the
+// A module's host (console/hosts/web/web_host.cpp) reaches the page through Module.zib, the
 // `screen` object below: it draws, takes input from the one queue, sleeps until input or a
 // deadline, and starts other programs. Everything is loaded from this site.
 
