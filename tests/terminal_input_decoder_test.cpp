@@ -47,7 +47,6 @@ TEST(InputDecoder, KeysAndMouseTable) {
       {"Tab and Shift+Tab", "\t\x1b[Z", "k9,15 k0,15"},
       {"Ctrl+C is key 3", "\x03", "k3,46"},
       {"lone Escape", "\x1b", "k27,1"},
-      {"two Escapes", "\x1b\x1b", "k27,1 k27,1"},
       {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", "k0,72 k0,80 k0,77 k0,75"},
       {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", "k0,72 k0,80 k0,77 k0,75"},
       {"arrows with modifiers", "\x1b[1;5A", "k0,72"},
@@ -64,7 +63,6 @@ TEST(InputDecoder, KeysAndMouseTable) {
       {"Alt+D", "\x1b" "d", "k0,32"},
       {"Alt+Q and Alt+M upper case", "\x1bQ\x1bm", "k0,16 k0,50"},
       {"Alt+1 and Alt+0", "\x1b" "1\x1b" "0", "k0,120 k0,129"},
-      {"Escape then a non-letter", "\x1b.", "k27,1 k46,52"},
       {"UTF-8 with CP437 glyph", "\xc3\xa9\xe2\x96\x91", "k130,0 k176,0"},
       {"UTF-8 without CP437 glyph", "\xe2\x82\xac", ""},
       {"broken UTF-8 then ASCII", "\xc3" "a\xff", "k97,30"},
@@ -73,7 +71,7 @@ TEST(InputDecoder, KeysAndMouseTable) {
       {"palette answers ignored, BEL and ST", "\x1b]4;255;rgb:eeee/eeee/eeee\ax\x1b]4;255;rgb:ee/ee/ee\x1b\\y",
        "k120,45 k121,21"},
       {"answer cut off by a key sequence", "\x1b]11;rgb:0/0/0\x1b[A", "k0,72"},
-      {"Alt+] is not an answer", "\x1b]a", "k27,1 k93,27 k97,30"},
+      {"Alt+] is not an answer", "\x1b]a", "k0,27 k97,30"},
       {"huge parameters", "\x1b[99999999999999;99999999999999~x", "k120,45"},
       {"overlong sequence dropped", "\x1b[" + std::string(60, '1') + "~q", "k113,16"},
       {"control byte inside CSI", "\x1b[1\ra", "k13,28 k97,30"},
@@ -89,6 +87,46 @@ TEST(InputDecoder, KeysAndMouseTable) {
       {"truncated X10", "\x1b[M +", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << c.name;
+}
+
+// Alt with a key, in the meta-sends-escape forms terminals send: each acts as the key (Alt+letter
+// and Alt+digit as the PC's Alt keys, which the programs ignore), none as Escape.
+TEST(InputDecoder, AltKeysOfEveryTerminal) {
+  const std::vector<Case> cases = {
+      {"Alt+Down: xterm, st, mlterm, kitty, alacritty, VTE", "\x1b[1;3B", "k0,80"},
+      {"Alt+Down: rxvt-unicode", "\x1b\x1b[B", "k0,80"},
+      {"Alt+Right: xterm, st, mlterm, kitty, alacritty, VTE", "\x1b[1;3C", "k0,77"},
+      {"Alt+Right: rxvt-unicode", "\x1b\x1b[C", "k0,77"},
+      {"Alt+Up, application cursor keys: rxvt-unicode", "\x1b\x1bOA", "k0,72"},
+      {"Alt+PgDn: xterm, mlterm, kitty, alacritty, VTE", "\x1b[6;3~", "k0,81"},
+      {"Alt+PgDn: st (no modifier)", "\x1b[6~", "k0,81"},
+      {"Alt+PgDn: rxvt-unicode", "\x1b\x1b[6~", "k0,81"},
+      {"Alt+Home and Alt+End: xterm, kitty, alacritty, VTE", "\x1b[1;3H\x1b[1;3F", "k0,71 k0,79"},
+      {"Alt+Home and Alt+End: rxvt-unicode", "\x1b\x1b[7~\x1b\x1b[8~", "k0,71 k0,79"},
+      {"Alt+F1: rxvt-unicode", "\x1b\x1b[11~", "k0,59"},
+      {"Alt+letter: every terminal", "\x1b" "d", "k0,32"},
+      {"Alt+letter, eight-bit meta in UTF-8: xterm's default", "\xc3\xa4", "k132,0"},
+      {"Alt+Enter", "\x1b\r", "k0,28"},
+      {"Alt+Backspace", "\x1b\x7f\x1b\b", "k0,14 k0,14"},
+      {"Alt+Tab", "\x1b\t", "k0,165"},
+      {"Alt+Space is a space, as on a PC", "\x1b ", "k32,57"},
+      {"Alt+Escape: kitty, rxvt-unicode", "\x1b\x1b", "k27,1"},
+      {"Alt+punctuation", "\x1b.\x1b-", "k0,52 k0,12"},
+      {"Ctrl+Alt+letter: no key", "\x1b\x04", ""},
+      {"Alt+non-ASCII: the character", "\x1b\xc3\xa9", "k130,0"},
+      {"rxvt-unicode Alt keys in one read with a letter", "\x1b\x1b[B\x1b\x1b[6~j", "k0,80 k0,81 k106,36"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << c.name;
+
+  // ESC ESC [ B split where a read may cut it: still Alt+Down, not Escape.
+  InputDecoder decoder;
+  std::vector<InputEvent> out;
+  decoder.feed("\x1b", 0, out);
+  decoder.feed("\x1b", 2000, out);
+  decoder.feed("[", 4000, out);
+  decoder.feed("B", 6000, out);
+  decoder.expire(6000 + InputDecoder::kEscapeTimeoutUs, out);
+  EXPECT_EQ(describe(out), "k0,80");
 }
 
 // Motion reports as each terminal sends them: xterm gives button bits 3 when no button is held,

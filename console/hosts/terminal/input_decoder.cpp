@@ -21,7 +21,7 @@ enum Scan : uint8_t {
   kScanEscape = 1, kScanBackspace = 14, kScanTab = 15, kScanEnter = 28,
   kScanF1 = 59, kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75, kScanRight = 77,
   kScanEnd = 79, kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,
-  kScanF11 = 133, kScanF12 = 134, kScanAlt1 = 120,
+  kScanF11 = 133, kScanF12 = 134, kScanAlt1 = 120, kScanSpace = 57, kScanAltTab = 165,
 };
 
 // Letters a-z on a US keyboard; Alt+letter gives character 0 with the same scan code.
@@ -135,7 +135,8 @@ int64_t InputDecoder::deadline_us() const {
 
 void InputDecoder::expire(int64_t now_us, std::vector<InputEvent>& out) {
   if (pending_.empty() || now_us < last_us_ + kEscapeTimeoutUs) return;
-  if (pending_.size() == 1 && static_cast<uint8_t>(pending_[0]) == kEsc)
+  // ESC, or ESC ESC (Alt+Escape), with nothing after it.
+  if (pending_.find_first_not_of(static_cast<char>(kEsc)) == std::string::npos && pending_.size() <= 2)
     key(out, {kEsc, kScanEscape});
   pending_.clear();
 }
@@ -184,16 +185,20 @@ size_t InputDecoder::decode_one(std::string_view s, std::vector<InputEvent>& out
         return 2;                             // too long for an answer: the rest as typed
       }
     }
-    if ((n >= 'a' && n <= 'z') || (n >= 'A' && n <= 'Z')) {  // Alt+letter
-      key(out, extended(ascii_scan_code(n)));
+    if (n == kEsc) {
+      // Alt with a key whose own sequence starts with ESC (rxvt-unicode: Alt+Down is
+      // ESC ESC [ B): the key as if without Alt. Alt+Escape is Escape.
+      if (s.size() < 3) return 0;
+      if (s[2] == '[' || s[2] == 'O') {
+        const size_t used = decode_one(s.substr(1), out);
+        return used == 0 ? 0 : used + 1;
+      }
+      key(out, {kEsc, kScanEscape});
       return 2;
     }
-    if (n >= '0' && n <= '9') {  // Alt+digit: 1-9 then 0
-      key(out, extended(static_cast<uint8_t>(kScanAlt1 + (n == '0' ? 9 : n - '1'))));
-      return 2;
-    }
-    key(out, {kEsc, kScanEscape});  // Escape, then the next byte on its own
-    return 1;
+    if (n >= 0x80) return 1;  // Alt with a non-ASCII character: the character alone
+    alt_key(n, out);
+    return 2;
   }
   if (b == 0x7F) {  // the Backspace key of most terminals
     key(out, {8, kScanBackspace});
@@ -220,6 +225,25 @@ size_t InputDecoder::decode_one(std::string_view s, std::vector<InputEvent>& out
   const int glyph = unicode_to_cp437(u);
   if (glyph > 0) key(out, {static_cast<uint8_t>(glyph), 0});
   return length;
+}
+
+// The key ESC c is in the meta-sends-escape form: Alt with the key that sends byte c, as the
+// BIOS of an enhanced keyboard reports it (character 0 and the key's scan code; Alt+Space is a
+// space). Never Escape: Alt+Enter or Alt+Backspace must not leave a screen.
+void InputDecoder::alt_key(uint8_t c, std::vector<InputEvent>& out) {
+  if (c >= '0' && c <= '9') {  // Alt+digit: 1-9 then 0
+    key(out, extended(static_cast<uint8_t>(kScanAlt1 + (c == '0' ? 9 : c - '1'))));
+    return;
+  }
+  switch (c) {
+    case ' ': key(out, {' ', kScanSpace}); return;
+    case '\r': case '\n': key(out, extended(kScanEnter)); return;
+    case '\t': key(out, extended(kScanAltTab)); return;
+    case '\b': case 0x7F: key(out, extended(kScanBackspace)); return;
+    default: break;
+  }
+  if (c < 0x20) return;  // Ctrl+Alt+letter: no key on a PC
+  if (const uint8_t scan = ascii_scan_code(c); scan != 0) key(out, extended(scan));
 }
 
 // s starts with ESC [.

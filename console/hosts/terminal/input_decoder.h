@@ -32,8 +32,9 @@ class InputDecoder {
   void feed(std::string_view bytes, int64_t now_us, std::vector<InputEvent>& out);
   // When pending bytes are settled by expire(), on the feed() clock; -1 when nothing is pending.
   int64_t deadline_us() const;
-  // Settles pending bytes once their time is up: a lone ESC is the Escape key, the rest of a
-  // cut-off sequence is dropped.
+  // Settles pending bytes once their time is up: a lone ESC (or ESC ESC, Alt+Escape) is the
+  // Escape key, the rest of a cut-off sequence is dropped. An ESC that has a key after it
+  // within the time is Alt with that key (meta sends escape), never Escape.
   void expire(int64_t now_us, std::vector<InputEvent>& out);
   // Forgets pending bytes and held buttons (the terminal is handed to a child).
   void reset();
@@ -46,6 +47,7 @@ class InputDecoder {
   // longer sequence that may still arrive.
   size_t decode_one(std::string_view s, std::vector<InputEvent>& out);
   size_t decode_csi(std::string_view s, std::vector<InputEvent>& out);
+  void alt_key(uint8_t c, std::vector<InputEvent>& out);
   void mouse(int button_code, bool release, int column, int row, std::vector<InputEvent>& out);
 
   std::string pending_;
