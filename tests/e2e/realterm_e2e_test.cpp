@@ -138,6 +138,9 @@ std::string menu(const Shot& s, int m, int i, const std::vector<std::string>& it
   return "";
 }
 
+const std::vector<std::string> kNotes = {"Welcome !", "Instructions", "Greets", "Disclaimer"};
+const std::vector<std::string> kProgramming = {"C vs. Pascal", "Coding ZIB"};
+
 // The article viewer: the percentage white on black, the scroll bar light cyan on black with
 // its thumb (a full block) at row `thumb`, or anywhere when thumb is 0.
 std::string article(const Shot& s, int thumb = 0, int* thumb_seen = nullptr) {
@@ -357,8 +360,9 @@ class RealTerminal : public ::testing::Test {
 
   bool ended() const { return fs::exists(dir_ / "status"); }
 
-  // The whole run, as a user meets it.
-  void read_the_issue(const Terminal& t) {
+  // Starts the terminal, lets the reader start once the shell's lines show, and goes past the
+  // opening picture to the menu; the shell's screen as it was.
+  Shot to_the_menu(const Terminal& t) {
     start(t);
     point(40, 25);  // in the window, where the keyboard goes without a window manager
     // The shell's text, black on the terminal's white background, the second line red.
@@ -369,13 +373,18 @@ class RealTerminal : public ::testing::Test {
     // The opening picture, black around it although the terminal's background is white.
     expect(picture_shown, t.name + ": the opening picture");
     key("space");
-    const std::vector<std::string> notes = {"Welcome !", "Instructions", "Greets", "Disclaimer"};
-    expect([&](const Shot& s) { return menu(s, 1, 1, notes); }, t.name + ": the main screen with Notes open");
+    expect([&](const Shot& s) { return menu(s, 1, 1, kNotes); }, t.name + ": the main screen with Notes open");
+    return shell;
+  }
+
+  // The whole run, as a user meets it.
+  void read_the_issue(const Terminal& t) {
+    const Shot shell = to_the_menu(t);
 
     // A menu opened by a click on its title, then an item highlighted by moving over it. A click
     // came first, so a terminal that reports motion with the last button's bits (rxvt-unicode)
     // must not make the move a held button, which would open the item.
-    const std::vector<std::string> programming = {"C vs. Pascal", "Coding ZIB"};
+    const auto& programming = kProgramming;
     click(34, 3, [&](const Shot& s) { return menu(s, 3, 1, programming); }, t.name + ": Programming opened by a click");
     point(38, 10);
     point(40, 14);
@@ -436,13 +445,39 @@ std::vector<std::string> xterm(const std::string& term) {
   return {"xterm", "-tn", term, "-geometry", "80x25+0+0", "-fn", kFont, "-b", "0", "-bw", "0", "+sb"};
 }
 
+Terminal urxvt() {
+  return {"rxvt-unicode", {"urxvt", "-tn", "rxvt-unicode-256color", "-geometry", "80x25+0+0", "-fn", kFont,
+                           "-b", "0", "-w", "0", "+sb", "-bg", "white", "-fg", "black"}};
+}
+
 TEST_F(RealTerminal, XtermAsDebianStartsIt) { read_the_issue({"xterm (TERM=xterm)", xterm("xterm")}); }
 
 TEST_F(RealTerminal, Xterm256Colours) { read_the_issue({"xterm (TERM=xterm-256color)", xterm("xterm-256color")}); }
 
-TEST_F(RealTerminal, RxvtUnicode) {
-  read_the_issue({"rxvt-unicode", {"urxvt", "-tn", "rxvt-unicode-256color", "-geometry", "80x25+0+0", "-fn", kFont,
-                                   "-b", "0", "-w", "0", "+sb", "-bg", "white", "-fg", "black"}});
+TEST_F(RealTerminal, RxvtUnicode) { read_the_issue(urxvt()); }
+
+// rxvt-unicode sends Alt with a cursor key as ESC and the key's own sequence: the key, at the
+// menu and in an article, and never Escape (which would quit the issue or leave the article).
+TEST_F(RealTerminal, RxvtUnicodeAltKeysActAsTheKeys) {
+  to_the_menu(urxvt());
+  key("alt+Down");
+  expect([&](const Shot& s) { return menu(s, 1, 2, kNotes); }, "Alt+Down at the menu moves down");
+  key("alt+Right");
+  expect([&](const Shot& s) { return bar(s, 2); }, "Alt+Right at the menu opens the next menu");
+  key("Right");
+  key("Down");
+  expect([&](const Shot& s) { return menu(s, 3, 2, kProgramming); }, "Coding ZIB highlighted");
+  key("Return");
+  const Shot top = expect([](const Shot& s) { return article(s, 6); }, "Coding ZIB opened at its top");
+  key("alt+Down");
+  const Shot down = expect([&](const Shot& s) { return article(s).empty() && s.differ(top, 4, 6, 75, 22) > 0 ? "" : "not scrolled"; },
+                           "Alt+Down in the article scrolls a line");
+  key("alt+Next");
+  expect([&](const Shot& s) { return article(s).empty() && s.differ(down, 4, 6, 75, 22) > 1000 ? "" : "not scrolled"; },
+         "Alt+PgDn in the article scrolls a page");
+  stays([](const Shot& s) { return article(s); }, "the article stays open", 1.0);
+  key("Escape");
+  expect([&](const Shot& s) { return menu(s, 3, 2, kProgramming); }, "Escape leaves the article");
 }
 
 }  // namespace
