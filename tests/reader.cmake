@@ -13,6 +13,13 @@ if(TARGET zibreader)
       LIBS zibreader_testsupport zibreader)
     target_compile_definitions(reader_${part}_test PRIVATE ZIB_LAUNCH_TOKEN="${ZIB_LAUNCH_TOKEN}")
   endforeach()
+  # Items opened by name, against the ITEMS.TXT the build made.
+  if(TARGET zib_items)
+    zib_test(reader_open_test ${CMAKE_CURRENT_SOURCE_DIR}/reader_open_test.cpp
+      LIBS zibreader_testsupport zibreader)
+    target_compile_definitions(reader_open_test PRIVATE ZIB_ITEMS_FILE="${ZIB_ISSUE_DIR}/ITEMS.TXT")
+    add_dependencies(reader_open_test zib_items)
+  endif()
   # The main screen through the VGA raster.
   zib_test(reader_raster_test ${CMAKE_CURRENT_SOURCE_DIR}/reader_raster_test.cpp
     LIBS zibreader_testsupport zibreader)

@@ -140,6 +140,8 @@ class Machine {
   CrtState crt;
   int pending_scan = -1;  // getch's second code of an extended key, -1 when none
   bool delaying = false;  // true while delay() waits: a host's pump is then no poll
+  int children = 0;       // child programs spawnl started or tried to
+  std::vector<KeyStroke> open_keys;  // typed after the first child (open_item.h)
 
   // Called after every interrupt with its number and the registers as returned (tests).
   std::function<void(int, const REGPACK&)> interrupt_observer;

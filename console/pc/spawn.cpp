@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "machine.h"
+#include "open_item.h"
 #include "process.h"
 #include "program_start.h"
 
@@ -130,5 +131,8 @@ int spawnl(int mode, const char* path, const char* arg0, ...) {
   zib::Machine& m = zib::attached_machine();
   if (mode != P_WAIT || !path) return -1;
   m.present_if_changed();
-  return m.host().run_child(path, argv);
+  zib::open_item_before_child(m);
+  const int status = m.host().run_child(path, argv);
+  zib::open_item_after_child(m, status != -1);
+  return status;
 }
