@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "terminal/terminal_host.h"
+
 namespace zib {
 
 HostKind choose_host(const HostFacts& facts) {
@@ -43,7 +45,7 @@ HostFacts host_facts() {
   return facts;
 }
 
-std::unique_ptr<Host> make_host() {
+std::unique_ptr<Host> make_program_host() {
   switch (choose_host(host_facts())) {
     case HostKind::relay:
       if (auto relay = make_relay_host()) return relay;

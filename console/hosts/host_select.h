@@ -1,10 +1,10 @@
 // host_select.h - which host shows this process's PC.
 //
-// Used by machine() when it makes the process's machine. The rule: a program started by one of
-// ours in a window draws through its parent's channel; otherwise ZIB_HOST=window or terminal
-// decides; without it the terminal when standard input and output are one terminal, else a
-// window when a display is there, else the terminal host, which explains that it needs a
-// terminal and ends with status 1.
+// Natively, make_program_host (machine.h) is defined here: the process's machine gets the host
+// this chooses. The rule: a program started by one of ours in a window draws through its
+// parent's channel; otherwise ZIB_HOST=window or terminal decides; without it the terminal when
+// standard input and output are one terminal, else a window when a display is there, else the
+// terminal host, which explains that it needs a terminal and ends with status 1.
 #pragma once
 
 #include <memory>
@@ -26,9 +26,8 @@ struct HostFacts {
 
 HostKind choose_host(const HostFacts& facts);
 
-// The facts of this process and the host they choose.
+// The facts of this process; make_program_host (machine.h) makes the host they choose.
 HostFacts host_facts();
-std::unique_ptr<Host> make_host();
 
 // The window host (console/hosts/window/): SDL2. Its attach reports a window that cannot be opened
 // on standard error and ends the process with status 1.

@@ -17,7 +17,7 @@
 #include <functional>
 #include <string_view>
 
-#include "machine.h"
+#include "video.h"
 
 namespace zib {
 

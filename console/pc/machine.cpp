@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "ansi.h"
-#include "host_select.h"
 
 namespace zib {
 
@@ -90,18 +89,19 @@ void Machine::ensure_attached() {
   last_->video.mode = -1;  // nothing shown yet: the first chance to present always does
 
   // Standard output becomes the DOS console: unbuffered, every byte through the ANSI driver.
-#ifdef __EMSCRIPTEN__
-  web_take_stdout(*this);
-#else
-  cookie_io_functions_t functions{};
-  functions.write = console_write;
-  FILE* console = fopencookie(this, "w", functions);
-  if (console) {
-    setvbuf(console, nullptr, _IONBF, 0);
-    std::fflush(stdout);
-    saved_stdout_ = stdout;
-    console_stdout_ = console;
-    stdout = console;
+  stdout_by_host_ = host_->take_standard_output(*this);
+#ifndef __EMSCRIPTEN__
+  if (!stdout_by_host_) {
+    cookie_io_functions_t functions{};
+    functions.write = console_write;
+    FILE* console = fopencookie(this, "w", functions);
+    if (console) {
+      setvbuf(console, nullptr, _IONBF, 0);
+      std::fflush(stdout);
+      saved_stdout_ = stdout;
+      console_stdout_ = console;
+      stdout = console;
+    }
   }
 #endif
   if (!g_atexit_registered) {
@@ -115,9 +115,8 @@ void Machine::shutdown() {
   shut_down_ = true;
   if (!attached_) return;
   present_if_changed();
-#ifdef __EMSCRIPTEN__
-  web_give_back_stdout();
-#else
+  if (stdout_by_host_) host_->give_back_standard_output();
+#ifndef __EMSCRIPTEN__
   if (console_stdout_) {
     std::fflush(console_stdout_);
     if (stdout == console_stdout_) stdout = saved_stdout_;
@@ -245,11 +244,7 @@ void Machine::delay_ms(unsigned ms) {
 
 Machine& machine() {
   if (!g_machine) {
-#ifdef __EMSCRIPTEN__
-    auto host = make_web_host();
-#else
-    auto host = make_host();
-#endif
+    auto host = make_program_host();
     if (!host) {
       std::fprintf(stderr, "no host\n");
       std::exit(1);

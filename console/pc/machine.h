@@ -15,25 +15,9 @@
 #include <vector>
 
 #include "dos.h"
+#include "video.h"
 
 namespace zib {
-
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 200;
-
-// The display adapter: what the screen shows. Hardware state only; the BIOS and conio keep
-// their own state in their units.
-struct Video {
-  int mode = 3;                                   // 3: 80x25 colour text, 0x13: 320x200x256
-  std::array<uint16_t, kColumns * kRows> text{};  // segment 0xB800: char low byte, attr high
-  std::array<uint8_t, kFrameWidth * kFrameHeight> frame{};  // segment 0xA000, rows of 320
-  std::array<uint8_t, 256 * 3> dac{};                       // colour registers, 6-bit R, G, B
-  int cursor_x = 1;            // hardware cursor, 1-based screen column
-  int cursor_y = 1;            // hardware cursor, 1-based screen row
-  bool cursor_visible = true;  // cursor shape other than "no cursor"
-};
 
 // One BIOS keyboard buffer entry: the character code and the scan code. An extended key has
 // character 0 (getch gives 0, then the scan code).
@@ -80,19 +64,18 @@ class Host {
   // Runs a child program in the foreground: the terminal handed over and taken back, the
   // screen treated as cleared afterwards. Returns the exit status, or -1 if it could not start.
   virtual int run_child(const std::string& path, const std::vector<std::string>& argv) = 0;
+  // Standard output into the machine's DOS console (machine.console()) from attach on, and
+  // back at shutdown. A host that must route it itself (the web page, where the C library's
+  // stdout cannot be replaced) does so and returns true; by default the machine replaces
+  // stdout with a stream of its own.
+  virtual bool take_standard_output(Machine&) { return false; }
+  virtual void give_back_standard_output() {}
 };
 
-// The terminal host, for real use (console/hosts/terminal/).
-std::unique_ptr<Host> make_terminal_host();
-
-#ifdef __EMSCRIPTEN__
-// The web page host (console/hosts/web/): the process's host as a WebAssembly module.
-std::unique_ptr<Host> make_web_host();
-// Standard output through the machine's DOS console and back (console/hosts/web/): the C
-// library's stdout cannot be replaced there, so its file descriptor is redirected instead.
-void web_take_stdout(Machine& machine);
-void web_give_back_stdout();
-#endif
+// The host of this process's machine, chosen when the program first uses its PC. Declared
+// here, defined by the host layer the program is linked with (hosts/host_select.cpp natively,
+// the web host in a WebAssembly module): the PC itself knows no host.
+std::unique_ptr<Host> make_program_host();
 
 // The mouse driver's own state (INT 33h), kept apart from the hardware report.
 struct MouseDriverState {
@@ -184,6 +167,7 @@ class Machine {
   std::unique_ptr<AnsiConsole> console_;
   bool attached_ = false;
   bool shut_down_ = false;
+  bool stdout_by_host_ = false;   // the host routes standard output (take_standard_output)
   FILE* saved_stdout_ = nullptr;  // the stdout we replaced at attach
   FILE* console_stdout_ = nullptr;
   int64_t deadline_us_ = 0;      // the running deadline of delay()
@@ -195,8 +179,8 @@ class Machine {
   std::unique_ptr<Snapshot> last_;  // what the host was last asked to show
 };
 
-// The one machine of this process, created (with the host make_host chooses, host_select.h)
-// and attached at first use.
+// The one machine of this process, created (on the host make_program_host gives) and attached
+// at first use.
 Machine& machine();
 // Tests: replace the process's machine with one on the given host (attached, like the
 // terminal one, at the first console, BIOS or mouse call);

@@ -101,17 +101,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zib_finish() {
 
 namespace zib {
 
-void web_take_stdout(Machine&) {
-  std::fflush(stdout);
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  zib_js_take_stdout();
-}
-
-void web_give_back_stdout() {
-  std::fflush(stdout);
-  zib_js_give_back_stdout();
-}
-
 namespace {
 
 constexpr int64_t kBlinkCheckUs = 133000;  // how often a blinking screen is looked at again
@@ -179,6 +168,19 @@ class WebHost final : public Host {
 
   bool has_mouse() override { return true; }
   void bell() override { zib_js_bell(); }
+
+  // The C library's stdout cannot be replaced here: its file descriptor is redirected into
+  // the DOS console instead (zib_console_write).
+  bool take_standard_output(Machine&) override {
+    std::fflush(stdout);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    zib_js_take_stdout();
+    return true;
+  }
+  void give_back_standard_output() override {
+    std::fflush(stdout);
+    zib_js_give_back_stdout();
+  }
 
   int run_child(const std::string& path, const std::vector<std::string>& argv) override {
     // argv as a JSON array of strings for the page; the few escapes are written here, the
@@ -284,7 +286,8 @@ class WebHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_web_host() {
+// The page is the only host a module can have.
+std::unique_ptr<Host> make_program_host() {
   return std::make_unique<WebHost>();
 }
 
