@@ -282,3 +282,29 @@ TEST(PicturePng, WrittenAndReadBackExactly) {
   EXPECT_EQ(back.picture.pixels, original.pixels);
   EXPECT_EQ(back.picture.palette, original.palette);
 }
+
+TEST(PictureFacts, TheDogAsHisArticleDescribesHim) {
+  // 71 colours, and one white pixel of shine in each eye: two in all, each set in the dark of
+  // an eye (most of its neighbours dark), far enough apart to be two eyes.
+  const Picture dog = make_picture('B', 2);
+  EXPECT_EQ(dog.colours_used(), 71);
+  auto white = [&](int x, int y) {
+    const auto c = colour_at(dog, x, y);
+    return c[0] == 63 && c[1] == 63 && c[2] == 63;
+  };
+  std::vector<std::pair<int, int>> shine;
+  for (int x = 0; x < 320; x++)
+    for (int y = 0; y < 200; y++)
+      if (white(x, y)) shine.push_back({x, y});
+  ASSERT_EQ(shine.size(), 2u);
+  for (auto [x, y] : shine) {
+    int dark = 0;
+    for (int dx = -1; dx <= 1; dx++)
+      for (int dy = -1; dy <= 1; dy++) {
+        const auto c = colour_at(dog, x + dx, y + dy);
+        dark += c[0] + c[1] + c[2] < 60;
+      }
+    EXPECT_GE(dark, 5) << x << "," << y;
+  }
+  EXPECT_GT(std::abs(shine[0].first - shine[1].first), 8);
+}

@@ -1,10 +1,14 @@
 // dog.cpp - picture B2, "? ? ? ? ?": Biscuit, a brown terrier cross, lying on the red and blue
-// rug of the hall with his head up, watching the painter, the lamp on him from the upper left,
-// the striped wallpaper and the floorboards round the rug. Painted straight in palette indices,
-// as a pixel artist works: one ramp per material, shades in steps with a checker between two
-// steps where they meet, the fur in tufts of hand-placed pixels, a dark outline on the dog and
-// one white pixel of shine in each eye. The shapes are a distance field of soft ellipsoids and
-// capsules, ray marched once per pixel to find what each pixel shows and how much light it gets.
+// rug of the hall, his body running off to the right with the hips rolled over, the upper hind
+// leg tucked forward and the tail round on the rug, his head turned back to watch the painter.
+// Bushy brows and a beard, a muzzle that narrows to the nose with a curved lip line and the jaw
+// in its own shadow. The lamp stands low on the left, so his shadow falls to the right across
+// the rug; striped wallpaper and floorboards round it. Painted straight in palette indices, as a
+// pixel artist works: one ramp per material, shades in steps with a checker between two steps
+// where they meet, short strands of fur laid the way the fur lies, a dark outline with loose
+// hairs over it, and one white pixel of shine in each eye. The shapes are a distance field of
+// soft ellipsoids and capsules, ray marched once per pixel to find what each pixel shows, how
+// much light it gets and which way the fur runs there.
 #include <array>
 #include <utility>
 #include <vector>
@@ -33,67 +37,119 @@ float smin(float a, float b, float k) {
 
 enum Part { kFur, kNose, kEye };
 
-// The head looks a little to the viewer's right of straight ahead: head space is turned.
-constexpr float kHeadYaw = 0.32f;
-constexpr Vec3 kHeadPivot{0, 2.3f, 0.3f};
+// The dog is modelled in its own frame (x to his left flank, which faces the painter, y up, z
+// from the chest back to the tail) and laid on the rug turned by kBodyYaw, so that the body
+// runs off to the right with the hindquarters in view. The head has a frame of its own, turned
+// back towards the painter.
+constexpr float kBodyYaw = 1.2f;
+constexpr Vec3 kBodyOrigin{-1.5f, 0, 0.2f};
+constexpr float kHeadYaw = -0.55f;  // relative to the body
+constexpr float kHeadPitch = 0.1f;  // nose a little down
+constexpr Vec3 kHeadPivot{0, 2.1f, 0.15f};
 
-Vec3 to_head(Vec3 p) {
-  Vec3 q = p - kHeadPivot;
-  float c = std::cos(kHeadYaw), s = std::sin(kHeadYaw);
-  return Vec3{c * q.x - s * q.z, q.y, s * q.x + c * q.z} + kHeadPivot;
+Vec3 turn_y(Vec3 q, float a) {
+  float c = std::cos(a), s = std::sin(a);
+  return {c * q.x + s * q.z, q.y, -s * q.x + c * q.z};
+}
+Vec3 turn_x(Vec3 q, float a) {
+  float c = std::cos(a), s = std::sin(a);
+  return {q.x, c * q.y - s * q.z, s * q.y + c * q.z};
+}
+
+// World to body, body to head, and back.
+Vec3 to_body(Vec3 p) {
+  return turn_y(p - kBodyOrigin, -kBodyYaw);
+}
+Vec3 from_body(Vec3 b) {
+  return turn_y(b, kBodyYaw) + kBodyOrigin;
+}
+Vec3 to_head(Vec3 b) {
+  return turn_x(turn_y(b - kHeadPivot, -kHeadYaw), -kHeadPitch) + kHeadPivot;
+}
+Vec3 from_head(Vec3 h) {
+  return turn_y(turn_x(h - kHeadPivot, kHeadPitch), kHeadYaw) + kHeadPivot;
+}
+
+// Shaggy hair: the surface pushed out and in by strands that hang along `down`.
+float shag(Vec3 p, float amount, int seed) {
+  return amount * (value_noise(p.x * 14 + p.z * 9, p.y * 3.5f, seed) - 0.5f);
 }
 
 float head(Vec3 p, Part* part) {
   Vec3 m{std::abs(p.x), p.y, p.z};
-  float skull = ellipsoid(p, {0, 2.5f, 0.05f}, {0.8f, 0.74f, 0.82f});
-  float muzzle = ellipsoid(p, {0, 2.18f, -0.78f}, {0.46f, 0.4f, 0.62f});
-  float jaw = ellipsoid(p, {0, 1.9f, -0.6f}, {0.38f, 0.25f, 0.5f});
-  float brows = ellipsoid(m, {0.3f, 2.8f, -0.55f}, {0.22f, 0.13f, 0.18f});
-  float d = smin(skull, muzzle, 0.35f);
-  // The terrier's beard under the muzzle.
-  float beard = ellipsoid(p, {0, 1.86f, -0.92f}, {0.34f, 0.26f, 0.3f});
-  d = smin(d, jaw, 0.2f);
-  d = smin(d, beard, 0.15f);
-  d = smin(d, brows, 0.12f);
-  // Folded terrier ears: flat lobes tipped forward and down over the skull's sides.
-  Vec3 e = m - Vec3{0.62f, 3.0f, -0.05f};
-  float ca = std::cos(0.75f), sa = std::sin(0.75f);
+  // A flat-topped terrier skull, the muzzle narrowing from the stop to the nose, the lower jaw
+  // under it, the beard hanging below.
+  float skull = ellipsoid(p, {0, 2.42f, 0.02f}, {0.6f, 0.54f, 0.62f});
+  float cheeks = ellipsoid(m, {0.26f, 2.2f, -0.3f}, {0.3f, 0.3f, 0.36f});
+  float muzzle = capsule(p, {0, 2.3f, -0.35f}, {0, 2.27f, -1.08f}, 0.36f, 0.2f);
+  float jaw = capsule(p, {0, 2.04f, -0.3f}, {0, 2.08f, -0.92f}, 0.27f, 0.13f);
+  float d = smin(skull, cheeks, 0.2f);
+  d = smin(d, muzzle, 0.22f);
+  d = smin(d, jaw, 0.12f);
+  float beard = capsule(p, {0, 1.98f, -0.45f}, {0, 1.97f, -0.98f}, 0.24f, 0.17f);
+  beard += shag(p, 0.09f, 31) + 0.05f * smoothstep(1.95f, 1.78f, p.y);
+  d = smin(d, beard, 0.1f);
+  // Bushy brows over the eyes, tipped forward.
+  float brows = ellipsoid(m, {0.22f, 2.7f, -0.5f}, {0.16f, 0.07f, 0.13f}) + shag(p, 0.04f, 37);
+  d = smin(d, brows, 0.08f);
+  // Folded ears: flat lobes tipped forward and down over the skull's sides.
+  Vec3 e = m - Vec3{0.46f, 2.84f, -0.05f};
+  float ca = std::cos(0.8f), sa = std::sin(0.8f);
   Vec3 er{ca * e.x - sa * e.y, sa * e.x + ca * e.y, e.z};
-  float ear = ellipsoid(er, {0, 0, 0}, {0.36f, 0.1f, 0.3f});
-  d = smin(d, ear, 0.08f);
-  float nose = ellipsoid(p, {0, 2.33f, -1.36f}, {0.19f, 0.14f, 0.13f});
-  float eye = ellipsoid(m, {0.31f, 2.63f, -0.74f}, {0.125f, 0.115f, 0.1f});
+  float ear = ellipsoid(er, {0, 0, 0}, {0.3f, 0.08f, 0.25f});
+  d = smin(d, ear, 0.06f);
+  float nose = ellipsoid(p, {0, 2.31f, -1.23f}, {0.13f, 0.1f, 0.09f});
+  float eye = ellipsoid(m, {0.235f, 2.55f, -0.56f}, {0.1f, 0.095f, 0.08f});
   if (part) *part = nose < d && nose < eye ? kNose : eye < d ? kEye : kFur;
   return std::min({d, nose, eye});
 }
 
-float dog(Vec3 p, Part* part = nullptr) {
+// The body lying on the rug, in the body's frame: the front legs stretched forward, the hips
+// rolled over onto the right side so that the left thigh lies on top with its hind leg tucked
+// forward under it, and the tail round the rump on the rug.
+float body(Vec3 p) {
   Vec3 m{std::abs(p.x), p.y, p.z};
-  float torso = ellipsoid(p, {0.1f, 0.95f, 2.7f}, {1.2f, 0.9f, 2.2f});
-  float chest = ellipsoid(p, {0, 1.2f, 0.95f}, {0.95f, 0.98f, 0.9f});
-  float haunch = ellipsoid(p, {0.75f, 0.9f, 4.1f}, {0.8f, 0.8f, 1.0f});
-  float neck = capsule(p, {0, 1.4f, 1.2f}, {0, 2.2f, 0.3f}, 0.72f, 0.6f);
-  float legs = capsule(m, {0.5f, 0.45f, 0.7f}, {0.55f, 0.28f, -0.9f}, 0.3f, 0.26f);
-  float paws = ellipsoid(m, {0.56f, 0.22f, -1.15f}, {0.33f, 0.22f, 0.42f});
-  float hind = ellipsoid(p, {1.25f, 0.3f, 3.4f}, {0.3f, 0.26f, 0.7f});
-  float tail = capsule(p, {-0.4f, 0.5f, 4.7f}, {-1.4f, 0.25f, 4.0f}, 0.22f, 0.12f);
-  float d = smin(torso, chest, 0.4f);
-  d = smin(d, haunch, 0.3f);
+  float chest = ellipsoid(p, {0, 1.05f, 0.55f}, {0.78f, 0.85f, 0.8f});
+  float ribs = ellipsoid(p, {0.05f, 0.88f, 1.75f}, {0.82f, 0.74f, 1.35f});
+  float loin = ellipsoid(p, {0.15f, 0.8f, 2.75f}, {0.7f, 0.62f, 0.8f});
+  float neck = capsule(p, {0, 1.25f, 0.75f}, {0, 2.05f, 0.2f}, 0.56f, 0.46f);
+  float d = smin(chest, ribs, 0.4f);
+  d = smin(d, loin, 0.35f);
   d = smin(d, neck, 0.3f);
-  d = smin(d, legs, 0.2f);
-  d = smin(d, paws, 0.1f);
-  d = smin(d, hind, 0.15f);
-  d = smin(d, tail, 0.15f);
-  Part head_part = kFur;
-  float h = head(to_head(p), &head_part);
-  if (h < d + 0.3f) {
-    float joined = smin(d, h, 0.25f);
-    if (part) *part = h < 0.05f && head_part != kFur ? head_part : kFur;
-    if (part && head_part != kFur && h > d) *part = kFur;
-    return joined;
-  }
-  if (part) *part = kFur;
+  // Front legs, elbow to paw, straight out in front.
+  float fore = capsule(m, {0.42f, 0.42f, 0.65f}, {0.44f, 0.2f, -0.75f}, 0.22f, 0.17f);
+  float fpaw = ellipsoid(m, {0.45f, 0.15f, -0.95f}, {0.22f, 0.15f, 0.3f});
+  d = smin(d, fore, 0.2f);
+  d = smin(d, fpaw, 0.08f);
+  // The upper (left) hind leg: the round thigh, the shin folded back under it to the hock, the
+  // foot lying forward on the rug beside the belly.
+  float thigh = ellipsoid(p, {0.55f, 0.78f, 3.0f}, {0.52f, 0.6f, 0.78f});
+  float shin = capsule(p, {0.8f, 0.38f, 2.45f}, {0.78f, 0.2f, 3.55f}, 0.19f, 0.14f);
+  float foot = capsule(p, {0.86f, 0.16f, 3.5f}, {0.98f, 0.14f, 2.55f}, 0.12f, 0.14f);
+  float hpaw = ellipsoid(p, {1.0f, 0.14f, 2.35f}, {0.18f, 0.13f, 0.26f});
+  d = smin(d, thigh, 0.3f);
+  d = smin(d, shin, 0.12f);
+  d = smin(d, foot, 0.08f);
+  d = smin(d, hpaw, 0.06f);
+  // The lower hind paw just shows behind the rump.
+  float under = ellipsoid(p, {-0.55f, 0.14f, 3.4f}, {0.2f, 0.13f, 0.3f});
+  d = smin(d, under, 0.1f);
+  // The tail: out of the rump, down to the rug and round towards the hind foot.
+  float tail = capsule(p, {0.1f, 0.8f, 3.6f}, {0.6f, 0.2f, 4.0f}, 0.18f, 0.15f);
+  tail = smin(tail, capsule(p, {0.6f, 0.2f, 4.0f}, {1.35f, 0.15f, 3.65f}, 0.15f, 0.13f), 0.05f);
+  tail = smin(tail, capsule(p, {1.35f, 0.15f, 3.65f}, {1.6f, 0.13f, 2.9f}, 0.13f, 0.11f), 0.05f);
+  tail = smin(tail, capsule(p, {1.6f, 0.13f, 2.9f}, {1.5f, 0.12f, 2.2f}, 0.11f, 0.06f), 0.05f);
+  d = smin(d, tail, 0.1f);
   return d;
+}
+
+float dog(Vec3 p, Part* part = nullptr) {
+  Vec3 b = to_body(p);
+  float d = body(b);
+  Part head_part = kFur;
+  float h = head(to_head(b), &head_part);
+  if (part) *part = h < d && head_part != kFur ? head_part : kFur;
+  return smin(d, h, 0.15f);
 }
 
 Vec3 dog_normal(Vec3 p) {
@@ -103,36 +159,32 @@ Vec3 dog_normal(Vec3 p) {
                         dog({p.x, p.y, p.z + e}) - dog({p.x, p.y, p.z - e})});
 }
 
-// Marches to the dog; on a miss, `near` and `closest` give the point of closest approach
-// (relative to the distance travelled), where the fur's fuzz may still cover the ray.
-bool march(Vec3 o, Vec3 d, float& t, float* closest = nullptr, float* near = nullptr) {
-  Vec3 oc = o - Vec3{0, 1.5f, 2};
-  float b = dot(oc, d), c = dot(oc, oc) - 4.6f * 4.6f, disc = b * b - c;
+const Vec3 kBound = from_body({0.2f, 1.0f, 1.7f});  // the middle of a sphere round the dog
+
+bool march(Vec3 o, Vec3 d, float& t) {
+  Vec3 oc = o - kBound;
+  float b = dot(oc, d), c = dot(oc, oc) - 4.2f * 4.2f, disc = b * b - c;
   if (disc < 0) return false;
   t = std::max(0.0f, -b - std::sqrt(disc));
   float end = -b + std::sqrt(disc);
-  if (closest) *closest = 1e9f;
-  for (int i = 0; i < 200 && t < end; i++) {
+  for (int i = 0; i < 240 && t < end; i++) {
     float h = dog(o + d * t);
     if (h < 0.002f) return true;
-    if (closest && h < *closest) {
-      *closest = h;
-      *near = t;
-    }
-    t += h * 0.85f;
+    t += h * 0.8f;
   }
   return false;
 }
 
-const Vec3 kKey = normalize(Vec3{-0.6f, 0.75f, -0.55f});  // warm desk lamp, upper left
-const Vec3 kFill = normalize(Vec3{0.8f, 0.35f, -0.3f});   // cool light from the window
-const Vec3 kRim = normalize(Vec3{0.3f, 0.6f, 1.0f});      // from behind, on the fur's edge
+// The desk lamp stands low on the left, so the dog's shadow falls long to the right.
+const Vec3 kKey = normalize(Vec3{-0.85f, 0.5f, -0.35f});
+const Vec3 kFill = normalize(Vec3{0.8f, 0.35f, -0.3f});  // cool light from the window
+const Vec3 kRim = normalize(Vec3{0.3f, 0.6f, 1.0f});     // from behind, on the fur's edge
 
 float soft_shadow(Vec3 p, Vec3 l) {
   float shade = 1, t = 0.06f;
-  for (int i = 0; i < 70 && t < 8; i++) {
+  for (int i = 0; i < 80 && t < 10; i++) {
     float h = dog(p + l * t);
-    shade = std::min(shade, 6 * h / t);
+    shade = std::min(shade, 8 * h / t);
     if (shade < 0.01f) break;
     t += std::clamp(h, 0.04f, 0.4f);
   }
@@ -152,8 +204,8 @@ float occlusion(Vec3 p, Vec3 n) {
 // What a pixel shows: the material's ramp and how far up the ramp its light reaches.
 enum Material {
   kNone,
-  kBrown,     // the fur
-  kCream,     // muzzle, chest and paws
+  kBrown,  // the fur
+  kCream,  // muzzle, chest and paws
   kNoseBlack,
   kEyeDark,
   kRugRed,
@@ -172,40 +224,65 @@ struct Ramp {
 
 struct Look {
   Material material = kNone;
-  float light = 0;      // 0..1 up the material's ramp
-  bool dog = false;     // the dog's own pixels, for the outline
+  float light = 0;   // 0..1 up the material's ramp
+  bool dog = false;  // the dog's own pixels, for the outline
+  Vec3 flow;         // the way the fur lies there, along the surface (world space)
 };
 
-Vec3 from_head(Vec3 h) {
-  Vec3 q = h - kHeadPivot;
-  float c = std::cos(kHeadYaw), s = std::sin(kHeadYaw);
-  return Vec3{c * q.x + s * q.z, q.y, -s * q.x + c * q.z} + kHeadPivot;
+Vec3 body_dir(Vec3 v) {
+  return turn_y(v, kBodyYaw);
+}
+Vec3 head_dir(Vec3 v) {
+  return body_dir(turn_y(turn_x(v, kHeadPitch), kHeadYaw));
 }
 
-// The fur's markings: cream round the muzzle, on the chest and the front paws; a darker
-// saddle, crown and ears; the mouth's dark line.
-Material fur_material(Vec3 p, float& offset) {
-  Vec3 h = to_head(p);
-  float saddle = smoothstep(1.2f, 1.9f, p.y) * smoothstep(1.2f, 2.2f, p.z);
-  offset = -0.22f * saddle - 0.14f * smoothstep(2.6f, 3.2f, h.y);
-  float centre = std::abs(h.x);
-  float philtrum = smoothstep(0.05f, 0.02f, centre) * smoothstep(2.25f, 2.15f, h.y) *
-                   smoothstep(1.98f, 2.06f, h.y) * smoothstep(-1.0f, -1.2f, h.z);
-  float lips = smoothstep(0.05f, 0.0f, std::abs(h.y - (2.0f + 0.25f * centre * centre))) *
-               smoothstep(-0.75f, -1.0f, h.z) * smoothstep(0.42f, 0.3f, centre);
-  if (philtrum + lips > 0.5f) {
-    offset = -1;  // the darkest brown
+// The mouth's line along the side of the muzzle, in head space: down from the nose, sagging
+// along the upper lip and back up to the corner of the mouth under the eye.
+float lip_height(float z) {
+  float u = (z + 0.8f) / 0.34f;
+  return 2.07f + 0.1f * u * u;
+}
+
+// The fur's markings and the way it lies: cream on the muzzle, beard, brows, chest and paws; a
+// darker saddle, crown and ears; the mouth's dark line and the shadow under the jaw.
+Material fur_material(Vec3 p, float& offset, Vec3& flow) {
+  const Vec3 down{0, -1, 0};
+  Vec3 b = to_body(p), h = to_head(b);
+  bool in_head = head(h, nullptr) < body(b);
+  offset = 0;
+  if (in_head) {
+    flow = head_dir({0, 0, 1}) * 0.9f + down * 0.35f;  // from the nose back over the head
+    float centre = std::abs(h.x);
+    bool mouth = h.z > -1.14f && h.z < -0.5f && std::abs(h.y - lip_height(h.z)) < 0.022f;
+    bool philtrum = centre < 0.025f && h.z < -1.0f && h.y > 2.1f && h.y < 2.22f;
+    if (mouth || philtrum) {
+      offset = -1;  // the darkest brown
+      return kBrown;
+    }
+    bool beard = h.y < 2.02f && h.z < -0.3f;
+    bool brows = h.y > 2.6f && h.y < 2.8f && h.z < -0.38f && centre > 0.08f && centre < 0.42f;
+    if (beard || brows) {
+      flow = down * 0.9f + head_dir({0, 0, -1}) * 0.4f;  // hanging
+      return kCream;
+    }
+    if (h.z < -0.58f && h.y < 2.5f) {
+      // Under the lip line the jaw lies in its own shadow.
+      if (h.y < lip_height(h.z)) offset = -0.22f;
+      return kCream;
+    }
+    if (h.y < lip_height(h.z) && h.z < -0.2f) offset = -0.22f;
+    offset -= 0.14f * smoothstep(2.6f, 3.0f, h.y);
     return kBrown;
   }
-  float muzzle =
-      smoothstep(-0.45f, -0.85f, h.z) * smoothstep(2.55f, 2.2f, h.y) * (p.y > 1.6f ? 1.0f : 0.0f);
-  float chest = smoothstep(0.6f, 0.2f, std::abs(p.x)) * smoothstep(1.3f, 0.6f, p.z) *
-                smoothstep(0.5f, 1.0f, p.y) * smoothstep(2.0f, 1.5f, p.y);
-  float paws = smoothstep(-0.6f, -1.0f, p.z) * smoothstep(0.5f, 0.3f, p.y);
-  if (muzzle > 0.55f || chest > 0.8f || paws > 0.6f) {
-    offset = 0;
-    return kCream;
+  if (b.y < 0.45f && b.z < 0.2f) {
+    flow = body_dir({0, 0, -1}) + down * 0.3f;  // down the front legs to the paws
+    return b.z < -0.6f ? kCream : kBrown;
   }
+  flow = body_dir({0, 0, 1}) * 0.8f + down * 0.6f;  // back towards the tail, down the flanks
+  if (b.y < 0.32f && b.x > 0.6f && b.z > 2.1f && b.z < 2.7f) return kCream;  // the hind paw
+  if (std::abs(b.x) < 0.45f && b.z < 0.9f && b.y > 0.55f && b.y < 1.5f && b.z < 0.1f + b.y * 0.4f)
+    return kCream;  // the chest's blaze
+  offset = -0.12f * smoothstep(1.2f, 1.5f, b.y) * smoothstep(0.8f, 1.4f, b.z);
   return kBrown;
 }
 
@@ -218,7 +295,7 @@ Look look_dog(Vec3 p, Vec3 d) {
   float key = std::max(0.0f, (dot(n, kKey) + 0.35f) / 1.35f) * shadow;
   float fill = std::max(0.0f, dot(n, kFill));
   float rim = std::pow(1 - std::max(0.0f, -dot(d, n)), 3.0f) * std::max(0.0f, dot(n, kRim));
-  float light = (0.12f + 0.72f * key + 0.12f * fill + 0.25f * rim) * (0.55f + 0.45f * ao);
+  float light = (0.14f + 0.72f * key + 0.2f * fill + 0.25f * rim) * (0.55f + 0.45f * ao);
   Look look;
   look.dog = true;
   if (part == kNose || part == kEye) {
@@ -227,7 +304,11 @@ Look look_dog(Vec3 p, Vec3 d) {
     return look;
   }
   float offset = 0;
-  look.material = fur_material(p, offset);
+  Vec3 flow;
+  look.material = fur_material(p, offset, flow);
+  look.flow = flow - n * dot(flow, n);
+  // The brown fur shines a little where the lamp catches it.
+  if (look.material == kBrown) light *= 1.15f;
   look.light = offset <= -1 ? 0 : light + offset;
   return look;
 }
@@ -236,9 +317,9 @@ Look look_dog(Vec3 p, Vec3 d) {
 Material rug_material(Vec3 p) {
   float u = p.x, v = p.z - 1.5f;
   float ax = std::abs(u), az = std::abs(v);
-  float border = std::min(4.2f - ax, 5.5f - az);
+  float border = std::min(4.8f - ax, 5.5f - az);
   if (border < 0.9f) {
-    float along = ax > 4.2f - 0.9f && 4.2f - ax < 5.5f - az ? v : u;
+    float along = ax > 4.8f - 0.9f && 4.8f - ax < 5.5f - az ? v : u;
     float dia =
         std::abs(std::fmod(std::abs(along) * 2.2f, 2.0f) - 1) + std::abs(border - 0.45f) * 2.2f;
     if (dia < 0.3f) return kRugRed;
@@ -252,7 +333,7 @@ Material rug_material(Vec3 p) {
 }
 
 bool on_rug(Vec3 p) {
-  return std::abs(p.x) <= 4.2f && std::abs(p.z - 1.5f) <= 5.5f;
+  return std::abs(p.x) <= 4.8f && std::abs(p.z - 1.5f) <= 5.5f;
 }
 
 constexpr float kWallZ = 9.5f;
@@ -260,7 +341,7 @@ constexpr float kSkirtingTop = 0.5f;
 
 // The lamp: bright on the rug round the dog, falling off towards the walls.
 float lamp_pool(Vec3 p) {
-  return std::exp(-std::pow(std::hypot(p.x + 0.8f, p.z - 0.5f) / 5.5f, 2.0f));
+  return std::exp(-std::pow(std::hypot(p.x - 0.3f, p.z - 0.8f) / 7.0f, 2.0f));
 }
 
 Look look_room(Vec3 o, Vec3 d) {
@@ -283,7 +364,8 @@ Look look_room(Vec3 o, Vec3 d) {
     float end = std::fmod(p.z * 0.35f + hash01(static_cast<int>(plank), 3, 17) * 4 + 40, 1.0f);
     look.material = kBoards;
     bool seam = across - plank < 0.06f || end < 0.025f;
-    look.light = seam ? light * 0.35f : light * (0.85f + 0.25f * hash01(static_cast<int>(plank), 5, 9));
+    look.light =
+        seam ? light * 0.35f : light * (0.85f + 0.25f * hash01(static_cast<int>(plank), 5, 9));
     return look;
   }
   Vec3 q = o + d * t_wall;
@@ -319,20 +401,6 @@ int step_of(float light, int n, int x, int y) {
   return std::min(k, n - 1);
 }
 
-// Fur tufts: small strokes of three pixels hanging down and to the left, in a brick pattern of
-// cells 5 pixels wide and 4 high, a shade lighter on their lit pixels and a shade darker just
-// under them; some cells are left plain, so that the strokes do not form a grid.
-int tuft(int x, int y) {
-  int row = y >> 2;
-  int shifted = x + (row & 1 ? 2 : 0) + static_cast<int>(hash01(row, 0, 5) * 5);
-  int cell = shifted / 5;
-  if (hash01(cell, row, 23) < 0.3f) return 0;
-  int lx = shifted % 5, ly = y & 3;
-  if ((lx == 3 && ly == 0) || (lx == 2 && ly == 1) || (lx == 1 && ly == 2)) return 1;
-  if (lx == 2 && ly == 2) return -1;
-  return 0;
-}
-
 struct Painter {
   Picture picture;
   std::array<Ramp, kMaterials> ramps{};
@@ -361,29 +429,34 @@ struct Painter {
 Picture paint_dog() {
   Painter paint;
   auto& r = paint.ramps;
-  r[kBrown] = paint.ramp({{0.0f, hex(0x120804)}, {0.3f, hex(0x4a2812)}, {0.65f, hex(0x9a5e2c)},
-                          {1.0f, hex(0xf0c890)}},
-                         14);
+  r[kBrown] = paint.ramp(
+      {{0.0f, hex(0x120804)}, {0.3f, hex(0x4a2812)}, {0.65f, hex(0x9a5e2c)}, {1.0f, hex(0xf0c890)}},
+      14);
   r[kCream] = paint.ramp({{0.0f, hex(0x463c34)}, {0.5f, hex(0xa89c88)}, {1.0f, hex(0xfcf6e8)}}, 9);
   r[kNoseBlack] = paint.ramp({{0.0f, hex(0x040303)}, {1.0f, hex(0x4a4444)}}, 4);
   r[kEyeDark] = paint.ramp({{0.0f, hex(0x080402)}, {1.0f, hex(0x50300e)}}, 3);
-  r[kRugRed] = paint.ramp({{0.0f, hex(0x1a0606)}, {0.5f, hex(0x6e1810)}, {1.0f, hex(0xc8502f)}}, 10);
-  r[kRugBlue] = paint.ramp({{0.0f, hex(0x05081a)}, {0.6f, hex(0x1e2e64)}, {1.0f, hex(0x4a6ab0)}}, 8);
-  r[kRugGold] = paint.ramp({{0.0f, hex(0x2a1806)}, {0.6f, hex(0x9a6a22)}, {1.0f, hex(0xf0c860)}}, 8);
-  r[kBoards] = paint.ramp({{0.0f, hex(0x140a06)}, {0.5f, hex(0x5a3418)}, {1.0f, hex(0xb07840)}}, 9);
+  r[kRugRed] =
+      paint.ramp({{0.0f, hex(0x1a0606)}, {0.5f, hex(0x6e1810)}, {1.0f, hex(0xc8502f)}}, 10);
+  r[kRugBlue] =
+      paint.ramp({{0.0f, hex(0x05081a)}, {0.6f, hex(0x1e2e64)}, {1.0f, hex(0x4a6ab0)}}, 8);
+  r[kRugGold] =
+      paint.ramp({{0.0f, hex(0x2a1806)}, {0.6f, hex(0x9a6a22)}, {1.0f, hex(0xf0c860)}}, 8);
+  r[kBoards] = paint.ramp({{0.0f, hex(0x140a06)}, {0.5f, hex(0x5a3418)}, {1.0f, hex(0xb07840)}}, 8);
   r[kPaperLight] =
       paint.ramp({{0.0f, hex(0x161a10)}, {0.55f, hex(0x5e6a3e)}, {1.0f, hex(0xc4cc94)}}, 9);
   r[kPaperDark] =
       paint.ramp({{0.0f, hex(0x10120a)}, {0.55f, hex(0x444e2c)}, {1.0f, hex(0x98a068)}}, 9);
-  r[kSkirting] = paint.ramp({{0.0f, hex(0x1a0e08)}, {0.6f, hex(0x6a4424)}, {1.0f, hex(0xc8945a)}}, 8);
+  r[kSkirting] =
+      paint.ramp({{0.0f, hex(0x1a0e08)}, {0.6f, hex(0x6a4424)}, {1.0f, hex(0xc8945a)}}, 3);
   const int white = paint.entry(hex(0xffffff));
 
-  const Vec3 eye{-3.0f, 3.5f, -5.6f}, target{0.3f, 1.75f, 1.1f};
+  const Vec3 eye{-3.0f, 3.6f, -5.8f}, target{0.1f, 1.45f, 1.3f};
   const Vec3 forward = normalize(target - eye);
   const Vec3 right = normalize(cross(Vec3{0, 1, 0}, forward));
   const Vec3 up = cross(forward, right);
+  constexpr float kZoom = 300;
   auto ray = [&](float px, float py) {
-    float sx = (px - 160) / 250, sy = -(py * kPixelAspect - 120) / 250;
+    float sx = (px - 160) / kZoom, sy = -(py * kPixelAspect - 120) / kZoom;
     return normalize(forward + right * sx + up * sy);
   };
 
@@ -396,34 +469,102 @@ Picture paint_dog() {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return none;
     return looks[y * kWidth + x];
   };
+  auto is_fur = [&](const Look& l) { return l.material == kBrown || l.material == kCream; };
 
+  // Each pixel's shade on its ramp; the outline: the dog's edge pixels a few shades down, most
+  // on the shadow side.
+  std::vector<int> shade(kWidth * kHeight);
+  std::vector<bool> edge(kWidth * kHeight);
   for (int y = 0; y < kHeight; y++)
     for (int x = 0; x < kWidth; x++) {
       const Look& l = look(x, y);
-      const Ramp& ramp = r[l.material];
-      int k = step_of(l.light, ramp.count, x, y);
-      if (l.material == kBrown || l.material == kCream) {
-        // Tufts only where there is light to catch, and none on the darkest shade.
-        if (k > 0 && l.light > 0.08f) k += tuft(x, y);
-      }
+      int k = step_of(l.light, r[l.material].count, x, y);
       if (l.dog) {
-        // The outline: the dog's edge pixels a few shades down, most on the shadow side.
         bool below = !look(x, y + 1).dog || !look(x + 1, y).dog;
         bool above = !look(x, y - 1).dog || !look(x - 1, y).dog;
-        if (below) k = l.material == kCream ? 1 : 0;
-        else if (above) k -= 2;
+        if (below)
+          k = l.material == kCream ? 1 : 0;
+        else if (above)
+          k -= 2;
+        edge[y * kWidth + x] = below || above;
       }
+      shade[y * kWidth + x] = k;
+    }
+
+  // Strands of fur: short strokes laid the way the fur lies, one from a seed in each cell of
+  // three by three pixels (some cells left plain), a shade lighter along the stroke and a
+  // shade darker beside its tip on the side away from the lamp.
+  std::vector<int> strand(kWidth * kHeight, 0);
+  auto mark = [&](int x, int y, int offset, Material m) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+    const int i = y * kWidth + x;
+    if (strand[i] || edge[i] || looks[i].material != m) return;
+    strand[i] = offset;
+  };
+  for (int cy = 0; cy < kHeight / 3; cy++)
+    for (int cx = 0; cx < kWidth / 3 + 1; cx++) {
+      if (hash01(cx, cy, 41) < 0.25f) continue;
+      int x = cx * 3 + static_cast<int>(hash01(cx, cy, 43) * 3);
+      int y = cy * 3 + static_cast<int>(hash01(cx, cy, 47) * 3);
+      const Look& l = look(x, y);
+      if (!is_fur(l) || edge[y * kWidth + x] || shade[y * kWidth + x] <= 0 || l.light < 0.08f)
+        continue;
+      float fx = dot(l.flow, right), fy = -dot(l.flow, up) / kPixelAspect;
+      float len = std::hypot(fx, fy);
+      if (len < 0.2f) continue;  // fur lying towards the painter shows no stroke
+      fx /= len;
+      fy /= len;
+      // A little wander, so that neighbouring strokes are not parallel.
+      float a = (hash01(cx, cy, 53) - 0.5f) * 0.6f, c = std::cos(a), s = std::sin(a);
+      float dx = c * fx - s * fy, dy = s * fx + c * fy;
+      int steps = 2 + (hash01(cx, cy, 59) < 0.5f);
+      for (int i = 0; i <= steps; i++)
+        mark(static_cast<int>(std::lround(x + dx * i)), static_cast<int>(std::lround(y + dy * i)),
+             1, l.material);
+      // The lamp is on the left: the dark side of a strand is its right or lower side.
+      int tx = static_cast<int>(std::lround(x + dx * steps - dy));
+      int ty = static_cast<int>(std::lround(y + dy * steps + dx));
+      if (dx > 0) {
+        tx = static_cast<int>(std::lround(x + dx * steps + dy));
+        ty = static_cast<int>(std::lround(y + dy * steps - dx));
+      }
+      mark(tx, ty, -1, l.material);
+    }
+
+  for (int y = 0; y < kHeight; y++)
+    for (int x = 0; x < kWidth; x++) {
+      const int i = y * kWidth + x;
+      const Ramp& ramp = r[looks[i].material];
+      int k = shade[i];
+      if (is_fur(looks[i]) && k > 0) k += strand[i];
       paint.set(x, y, ramp.first + std::clamp(k, 0, ramp.count - 1));
+    }
+  // Loose hairs over the outline: here and there an edge pixel's strand runs on one or two
+  // pixels into the room, in the outline's dark brown, so that the silhouette is not smooth.
+  for (int y = 0; y < kHeight; y++)
+    for (int x = 0; x < kWidth; x++) {
+      const Look& l = look(x, y);
+      if (!is_fur(l) || !edge[y * kWidth + x] || hash01(x, y, 61) < 0.55f) continue;
+      float fx = dot(l.flow, right), fy = -dot(l.flow, up) / kPixelAspect;
+      float len = std::hypot(fx, fy);
+      if (len < 0.2f) continue;
+      int n = 1 + (hash01(x, y, 67) < 0.4f);
+      for (int i = 1; i <= n; i++) {
+        int hx = static_cast<int>(std::lround(x + fx / len * i));
+        int hy = static_cast<int>(std::lround(y + fy / len * i));
+        if (look(hx, hy).material == kNone || look(hx, hy).dog) break;
+        paint.set(hx, hy, r[kBrown].first + 1);
+      }
     }
 
   // One white pixel of shine in each eye, on the side that faces the lamp.
   for (float side : {-1.0f, 1.0f}) {
-    Vec3 centre = from_head(Vec3{0.31f * side, 2.63f, -0.74f});
-    Vec3 front = centre + normalize(eye - centre) * 0.1f;
+    Vec3 centre = from_body(from_head(Vec3{0.235f * side, 2.55f, -0.56f}));
+    Vec3 front = centre + normalize(eye - centre) * 0.08f;
     Vec3 q = front - eye;
     float depth = dot(q, forward);
-    int px = static_cast<int>(std::floor(160 + dot(q, right) / depth * 250));
-    int py = static_cast<int>(std::floor((120 - dot(q, up) / depth * 250) / kPixelAspect));
+    int px = static_cast<int>(std::floor(160 + dot(q, right) / depth * kZoom));
+    int py = static_cast<int>(std::floor((120 - dot(q, up) / depth * kZoom) / kPixelAspect));
     // Up and left of the middle, as long as that is still the eye.
     for (auto [dx, dy] : {std::pair{-1, -1}, {0, -1}, {-1, 0}, {0, 0}})
       if (look(px + dx, py + dy).material == kEyeDark) {
