@@ -8,7 +8,7 @@ file(GLOB zibpic_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pictures/*.
 list(REMOVE_ITEM zibpic_sources ${CMAKE_CURRENT_LIST_DIR}/pictures/picgen.cpp)
 add_library(zibpic STATIC ${zibpic_sources})
 target_include_directories(zibpic PUBLIC ${CMAKE_CURRENT_LIST_DIR}/pictures)
-target_link_libraries(zibpic PRIVATE PkgConfig::IMAGEQUANT PkgConfig::LIBPNG)
+target_link_libraries(zibpic PRIVATE PkgConfig::IMAGEQUANT PkgConfig::LIBPNG zib_tool_common)
 # The generators run at build time; optimise them even in debug builds.
 target_compile_options(zibpic PRIVATE -O2)
 

@@ -2,7 +2,7 @@
 # zibreader_testsupport comes from reader.cmake, which may be read after this fragment.
 if(TARGET zibpack_core AND TARGET zibreader)
   zib_test(zibpack_test ${CMAKE_CURRENT_SOURCE_DIR}/zibpack_test.cpp
-    LIBS zibpack_core zibreader_testsupport zibreader)
+    LIBS zibpack_core zib_tool_common zibreader_testsupport zibreader)
 endif()
 if(TARGET zibpack)
   add_test(NAME zib1_dat_check COMMAND zibpack check ${ZIB_ISSUE_DIR}/ZIB1.DAT)

@@ -2,6 +2,7 @@
 // message says so; the manifest's picture lines.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -219,6 +220,47 @@ TEST(PicturePng, RefusedWithFileAndPixel) {
   }
 }
 
+// Chunks whose headers declare far more than the file holds, and a header past 640x400: each
+// refused at once, at a cost of a few MB at most (libpng would take a buffer of the declared
+// length first, 2 GB here, or the rows of the declared size).
+TEST(PicturePng, DeclaredSizesCostNoMemory) {
+  const std::string good = make_png(quarters());
+  const std::string head = good.substr(0, 33);  // signature and IHDR
+  auto chunk_header = [](uint32_t length, const char* type) {
+    std::string h;
+    for (int shift = 24; shift >= 0; shift -= 8) h += static_cast<char>(length >> shift);
+    return h + type;
+  };
+  std::string huge = head;
+  huge.replace(16, 8, std::string("\0\0\x75\x30\0\0\x75\x30", 8));  // 30000x30000
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"tEXt", head + chunk_header(0x7FFFFFFF, "tEXt") + "Comment", "p.png: broken PNG file"},
+      {"zTXt", head + chunk_header(0x7FFFFFFF, "zTXt") + "Comment", "p.png: broken PNG file"},
+      {"iTXt", head + chunk_header(0x7FFFFFFF, "iTXt") + "Comment", "p.png: broken PNG file"},
+      {"sPLT", head + chunk_header(0x7FFFFFFF, "sPLT") + "Comment", "p.png: broken PNG file"},
+      {"iCCP", head + chunk_header(0x7FFFFFFF, "iCCP") + "Comment", "p.png: broken PNG file"},
+      {"30000x30000", huge, "p.png: 30000x30000 pixels; a picture is 320x200"},
+  };
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      decode_png(c.bytes, "p.png");
+      ADD_FAILURE() << "accepted";
+    } catch (const PictureError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 << 10) << "KB more at the peak";
+}
+
 TEST(PictureManifest, LinesAndTheirMistakes) {
   const PictureList good = read_picture_lines(
       "screen s.scr\npicture A1 pics/one.PNG nodither\npicture B3 dog\n# picture A2 x\n", "m");
@@ -239,6 +281,8 @@ TEST(PictureManifest, LinesAndTheirMistakes) {
       {"picture A1 mona-lisa", "\"mona-lisa\" is neither a .png file nor a generator (title,"},
       {"picture A1 dog nodither", "unknown option \"nodither\"; a PNG picture takes nodither"},
       {"picture A1 x.png\npicture A1 y.png", "m, line 2: picture A1 is already given on line 1"},
+      {"picture A1 ../x.png", "m, line 1: ../x.png: \"..\" leads out of the manifest's folder"},
+      {"picture A1 /etc/x.png", "m, line 1: /etc/x.png: an absolute path"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -264,7 +308,7 @@ TEST(PictureManifest, SlotsComeFromTheirLineOrTheirGenerator) {
     load_picture(read_picture_lines("picture A3 art/none.png", "m"), 'A', 3, dir.string());
     ADD_FAILURE() << "a missing file was accepted";
   } catch (const PictureError& e) {
-    EXPECT_NE(std::string(e.what()).find("art/none.png: cannot read the file"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("art/none.png cannot be read"), std::string::npos);
   }
   std::filesystem::remove_all(dir);
 }

@@ -3,7 +3,14 @@
 // and check on damaged files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +22,7 @@
 #include "render.h"
 #include "screen.h"
 #include "sources.h"
+#include "whole_file.h"
 
 using namespace zibpack;
 
@@ -98,7 +106,9 @@ TEST(ZibpackRoundTrip, TheReaderGetsTheSourcesBack) {
     article = static_cast<short>(source.record);
     if (source.kind == Kind::Screen) {
       std::string text;
-      ASSERT_TRUE(read_file(std::string(ZIB_TEST_SOURCE_DIR) + "/content/" + source.origin, text));
+      ASSERT_EQ(read_file(std::string(ZIB_TEST_SOURCE_DIR) + "/content/" + source.origin,
+                          zibtool::kSourceLimit, text),
+                "");
       std::vector<std::string> errors;
       std::optional<Grid> grid = parse_screen_source(text, errors);
       ASSERT_TRUE(grid);
@@ -415,6 +425,131 @@ TEST(ZibpackCheck, ReportsEachProblemOfADamagedFile) {
   }
   EXPECT_TRUE(check_image(good).problems.empty()) << all_problems(check_image(good));
   EXPECT_TRUE(check_image("").unusable);
+}
+
+// A scratch folder, removed with everything in it.
+struct Scratch {
+  std::filesystem::path dir;
+  Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zibpack-XXXXXX").string();
+    dir = mkdtemp(pattern.data());
+  }
+  ~Scratch() { std::filesystem::remove_all(dir); }
+  std::string put(const std::string& name, const std::string& bytes) const {
+    std::filesystem::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  }
+};
+
+bool has_error(const std::vector<std::string>& errors, const std::string& part) {
+  for (const std::string& e : errors)
+    if (e.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// Inputs that are not files of their use's size: refused by name, without reading a device
+// whole or waiting on a FIFO that nobody writes.
+TEST(ZibpackInput, OnlyRegularFilesOfBoundedSize) {
+  Scratch s;
+  const std::string fifo = (s.dir / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = s.put("big.dat", "");
+  std::filesystem::resize_file(big, zibtool::kDataFileLimit + 1);
+  const std::string fits = s.put("fits.dat", "");
+  std::filesystem::resize_file(fits, zibtool::kDataFileLimit);
+  struct Case {
+    std::string path;
+    const char* message;  // after the path; nullptr when read
+  } cases[] = {
+      {"/dev/zero", "is not a regular file"},
+      {fifo, "is not a regular file"},
+      {s.dir.string(), "is not a regular file"},
+      {big, "is larger than 1 MB, too large for its use"},
+      {(s.dir / "none").string(), "cannot be read: No such file or directory"},
+      {fits, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string contents = "old";
+    const std::string why = read_file(c.path, zibtool::kDataFileLimit, contents);
+    if (!c.message) {
+      EXPECT_EQ(why, "");
+      EXPECT_EQ(contents.size(), zibtool::kDataFileLimit);
+    } else {
+      EXPECT_EQ(why, c.path + " " + c.message);
+      EXPECT_EQ(contents, "old");
+    }
+  }
+  // A manifest and a source alike.
+  EXPECT_TRUE(has_error(load_sources("/dev/zero").errors, "/dev/zero is not a regular file"));
+  s.put("m/manifest", "screen pipe.scr\n");
+  ASSERT_EQ(mkfifo((s.dir / "m" / "pipe.scr").c_str(), 0600), 0);
+  EXPECT_TRUE(has_error(load_sources((s.dir / "m" / "manifest").string()).errors,
+                        "record 1 (pipe.scr): " + (s.dir / "m").string() +
+                            "/pipe.scr is not a regular file"));
+}
+
+// A manifest's sources stay in its folder: an issue folder from someone else cannot pull a file
+// from outside into the data file.
+TEST(ZibpackInput, SourcesStayInTheManifestsFolder) {
+  Scratch s;
+  const std::string article = "Title: T\nAuthor: A\n\ntext\n";
+  const std::string secret = s.put("secret.txt", article);
+  s.put("issue/articles/a.txt", article);
+  std::filesystem::create_symlink("../secret.txt", s.dir / "issue" / "out.txt");
+  std::filesystem::create_symlink("/", s.dir / "issue" / "root");
+  std::filesystem::create_symlink("articles/a.txt", s.dir / "issue" / "in.txt");
+  struct Case {
+    const char* path;
+    const char* message;  // nullptr: read
+  } cases[] = {
+      {"../secret.txt", "\"..\" leads out of the manifest's folder"},
+      {"articles/../../secret.txt", "\"..\" leads out"},
+      {secret.c_str(), "an absolute path"},
+      {"out.txt", "a symbolic link leads out of the manifest's folder"},
+      {"root/etc/passwd", "a symbolic link leads out"},
+      {"in.txt", nullptr},
+      {"./articles/a.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string manifest = s.put("issue/manifest", std::string("article ") + c.path + "\n");
+    const Sources sources = load_sources(manifest);
+    if (c.message) {
+      EXPECT_TRUE(has_error(sources.errors, manifest + ", line 1: " + c.path + ": " + c.message))
+          << sources.errors.front();
+    } else {
+      ASSERT_EQ(sources.records.size(), 1u);
+      EXPECT_EQ(sources.records[0].article.title, "T");
+    }
+  }
+}
+
+// The output goes through a temporary file of its own: a file or link planted where the
+// temporary would go is left alone, and a failed write leaves nothing behind.
+TEST(ZibpackOutput, WrittenWholeThroughAFileOfItsOwn) {
+  Scratch s;
+  const std::string victim = s.put("victim", "keep");
+  const std::string out = (s.dir / "ZIB1.DAT").string();
+  std::filesystem::create_symlink(victim, out + ".tmp");
+  ASSERT_TRUE(zibtool::write_whole(out, "new"));
+  std::string contents;
+  EXPECT_EQ(read_file(victim, 100, contents), "");
+  EXPECT_EQ(contents, "keep");
+  EXPECT_EQ(read_file(out, 100, contents), "");
+  EXPECT_EQ(contents, "new");
+  EXPECT_EQ((std::filesystem::status(out).permissions() & std::filesystem::perms::others_read),
+            std::filesystem::perms::others_read);
+
+  // Renaming over a folder fails: nothing is left beside it.
+  std::filesystem::create_directory(s.dir / "folder");
+  EXPECT_FALSE(zibtool::write_whole((s.dir / "folder").string(), "new"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(s.dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ZIB1.DAT", "ZIB1.DAT.tmp", "folder", "victim"}));
 }
 
 }  // namespace

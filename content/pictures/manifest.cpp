@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "picture.h"
+#include "source_path.h"
 
 namespace zibpic {
 
@@ -62,7 +63,14 @@ PictureList read_picture_lines(const std::string& manifest, const std::string& m
         bad = true;
       }
     }
-    if (!line.png) {
+    if (line.png) {
+      const std::string folder = std::filesystem::path(manifest_path).parent_path().string();
+      const zibtool::SourcePath png = zibtool::resolve_source(folder, source);
+      if (!png.error.empty()) {
+        list.errors.push_back(where + source + ": " + png.error);
+        bad = true;
+      }
+    } else {
       const auto names = generator_names();
       if (std::find(names.begin(), names.end(), source) == names.end()) {
         list.errors.push_back(where + "\"" + source +

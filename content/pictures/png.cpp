@@ -9,11 +9,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "picture.h"
+#include "whole_file.h"
 
 namespace zibpic {
 
@@ -82,7 +81,14 @@ bool run_libpng(Decoded* d) {
     return false;
   }
   png_set_read_fn(png, d, on_read);
-  png_set_user_limits(png, 4096, 4096);
+  // Bounds for what a file may cost, whatever its chunks declare: no picture is wider or
+  // taller than 640x400, and every chunk but the picture's own (IHDR, PLTE, tRNS, IDAT, IEND)
+  // is skipped unread, text, colour profiles and suggested palettes among them: libpng would
+  // take a buffer of the declared length for one before reading a byte of it.
+  png_set_user_limits(png, 2 * kWidth, 2 * kHeight);
+  png_set_chunk_malloc_max(png, 64 << 10);
+  png_set_chunk_cache_max(png, 32);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   d->width = png_get_image_width(png, info);
   d->height = png_get_image_height(png, info);
@@ -153,6 +159,16 @@ PngPicture decode_png(std::string_view bytes, const std::string& label, bool dit
   static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
     throw PictureError(label + ": not a PNG file");
+  // The size from the header (IHDR comes first), so that another size is refused before
+  // libpng sets out.
+  auto be32 = [&](size_t at) {
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+    return png_uint_32{b[0]} << 24 | png_uint_32{b[1]} << 16 | png_uint_32{b[2]} << 8 | b[3];
+  };
+  if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0 &&
+      !allowed_size(be32(16), be32(20)))
+    throw PictureError(label + ": " + std::to_string(be32(16)) + "x" + std::to_string(be32(20)) +
+                       " pixels; a picture is 320x200 (640x400 is taken and halved)");
   auto d = std::make_unique<Decoded>();
   d->bytes = bytes;
   if (!run_libpng(d.get())) throw PictureError(label + ": broken PNG file: " + d->error);
@@ -244,10 +260,9 @@ PngPicture decode_png(std::string_view bytes, const std::string& label, bool dit
 }
 
 PngPicture read_png(const std::string& path, bool dither) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  if (!in || !(bytes << in.rdbuf())) throw PictureError(path + ": cannot read the file");
-  const std::string contents = bytes.str();
+  std::string contents;
+  if (std::string why = zibtool::read_whole(path, zibtool::kPngLimit, contents); !why.empty())
+    throw PictureError(path + " " + why);
   return decode_png(contents, path, dither);
 }
 

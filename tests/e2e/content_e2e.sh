@@ -58,15 +58,18 @@ grep -qF "(screens/main.ans): drawn with iCE colours (SAUCE): 5 cell(s)" "$work/
   { cat "$work/build.log" >&2; fail "the iCE screen was not reported"; }
 "$build/tools/zibpack/zibpack" check "$build/issue/ZIB1.DAT" >"$work/check.log" || { cat "$work/check.log" >&2; fail "zibpack check of the new issue"; }
 
-# Issue three starts from issue two: the .ans screen and the PNG come along, and nothing is
-# written outside the new folder for a source the manifest names by an absolute path.
+# Issue three starts from issue two: the .ans screen and the PNG come along. A source named by
+# an absolute path (or one that leads out of the folder) is refused with its line, and no folder
+# is made.
 sed -i "s|^article articles/04-instructions.txt|article $issue/articles/04-instructions.txt|" "$issue/manifest"
+! "$main_build/tools/zibpack/zibpack" new "$work/issue-three" "$issue" >"$work/new.log" 2>&1 || fail "zibpack new took an absolute source path"
+grep -qF "manifest, line 10: $issue/articles/04-instructions.txt: an absolute path" "$work/new.log" || { cat "$work/new.log" >&2; fail "the absolute path was not named with its line"; }
+[ ! -e "$work/issue-three" ] || fail "a refused zibpack new left a folder"
+sed -i "s|^article $issue/articles/04-instructions.txt|article articles/04-instructions.txt|" "$issue/manifest"
 "$main_build/tools/zibpack/zibpack" new "$work/issue-three" "$issue" >"$work/new.log" || { cat "$work/new.log" >&2; fail "zibpack new from issue two"; }
 for f in screens/main.ans pictures/red-blue.png articles/04-instructions.txt; do
   cmp "$work/issue-three/$f" "$issue/$f" || fail "issue three's $f is not issue two's"
 done
-grep -qx "article articles/04-instructions.txt" "$work/issue-three/manifest" || fail "issue three's manifest points outside its folder"
-sed -i "s|^article $issue/articles/04-instructions.txt|article articles/04-instructions.txt|" "$issue/manifest"
 
 # The reader in tmux, from the new issue folder.
 cd "$build/issue"

@@ -51,8 +51,8 @@ int build(const std::string& manifest, const std::string& out) {
 
 int check(const std::string& path) {
   std::string image;
-  if (!zibpack::read_file(path, image)) {
-    std::fprintf(stderr, "zibpack: cannot read %s\n", path.c_str());
+  if (std::string why = zibpack::read_file(path, zibtool::kDataFileLimit, image); !why.empty()) {
+    std::fprintf(stderr, "zibpack: %s\n", why.c_str());
     return 2;
   }
   zibpack::Report report = zibpack::check_image(image);
@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
     }
     std::string image;
     const std::string path = argc == 4 ? argv[3] : "ZIB1.DAT";
-    if (!zibpack::read_file(path, image)) {
-      std::fprintf(stderr, "zibpack: cannot read %s\n", path.c_str());
+    if (std::string why = zibpack::read_file(path, zibtool::kDataFileLimit, image); !why.empty()) {
+      std::fprintf(stderr, "zibpack: %s\n", why.c_str());
       return 2;
     }
     return zibpack::show_record(image, static_cast<int>(record));

@@ -68,16 +68,10 @@ std::string readme(const std::string& dir, const std::string& source_dir) {
          "source tree): what you keep of them needs that credit; what you make is yours.\n";
 }
 
-// Where a source of the model goes in the new folder: its own path while that stays inside,
-// else FOLDER/its file name (an absolute path, or one that climbs out with "..").
-std::string placed(const std::string& origin, const std::string& folder) {
-  const fs::path p = fs::path(origin).lexically_normal();
-  if (p.is_relative() && !p.empty() && *p.begin() != "..") return p.generic_string();
-  return folder + "/" + p.filename().string();
-}
-
-std::string kind_folder(const std::string& kind) {
-  return kind == "screen" ? "screens" : kind == "article" ? "articles" : "pictures";
+// Where a source of the model goes in the new folder: its own path (the model's sources were
+// refused unless they stay inside the model's folder).
+std::string placed(const std::string& origin) {
+  return fs::path(origin).lexically_normal().generic_string();
 }
 
 }  // namespace
@@ -92,8 +86,9 @@ int new_issue(const std::string& dir, const std::string& model, const std::strin
   }
   const fs::path model_manifest = fs::path(model) / "manifest";
   std::string manifest;
-  if (!read_file(model_manifest.string(), manifest)) {
-    std::fprintf(stderr, "zibpack: cannot read %s\n", model_manifest.c_str());
+  if (std::string why = read_file(model_manifest.string(), zibtool::kManifestLimit, manifest);
+      !why.empty()) {
+    std::fprintf(stderr, "zibpack: %s\n", why.c_str());
     return 1;
   }
   // The sources of the model first, so that a broken model leaves no folder behind.
@@ -111,7 +106,7 @@ int new_issue(const std::string& dir, const std::string& model, const std::strin
     return 1;
   }
   for (const RecordSource& r : sources.records) {
-    const fs::path to = target / placed(r.origin, r.kind == Kind::Screen ? "screens" : "articles");
+    const fs::path to = target / placed(r.origin);
     fs::create_directories(to.parent_path(), ec);
     fs::copy_file(fs::path(model) / r.origin, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
@@ -129,7 +124,7 @@ int new_issue(const std::string& dir, const std::string& model, const std::strin
     for (const zibpic::PictureLine& p : pictures.lines) {
       if (p.set != set || p.number != number) continue;
       if (p.png) {
-        const std::string path = placed(p.source, "pictures");
+        const std::string path = placed(p.source);
         const fs::path to = target / path;
         fs::create_directories(to.parent_path(), ec);
         fs::copy_file(fs::path(model) / p.source, to, fs::copy_options::overwrite_existing, ec);
@@ -161,7 +156,7 @@ int new_issue(const std::string& dir, const std::string& model, const std::strin
     std::string kind, slot;
     words >> kind >> slot;
     if (kind == "screen" || kind == "article") {
-      const std::string path = placed(slot, kind_folder(kind));
+      const std::string path = placed(slot);
       out << (path == slot ? line : kind + " " + path) << "\n";
       continue;
     }

@@ -3,25 +3,19 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "ansi_file.h"
 #include "screen.h"
 #include "cp437.h"
+#include "source_path.h"
+#include "whole_file.h"
 
 namespace zibpack {
 
-bool read_file(const std::string& path, std::string& contents) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  contents = buffer.str();
-  return true;
+std::string read_file(const std::string& path, uint64_t limit, std::string& contents) {
+  const std::string why = zibtool::read_whole(path, limit, contents);
+  return why.empty() ? why : path + " " + why;
 }
 
 namespace {
@@ -170,8 +164,8 @@ std::string screen_bytes(const std::string& path, const std::string& contents,
 Sources load_sources(const std::string& manifest_path) {
   Sources sources;
   std::string manifest;
-  if (!read_file(manifest_path, manifest)) {
-    sources.errors.push_back(manifest_path + ": cannot read the manifest");
+  if (std::string why = read_file(manifest_path, zibtool::kManifestLimit, manifest); !why.empty()) {
+    sources.errors.push_back(why);
     return sources;
   }
   const std::filesystem::path folder = std::filesystem::path(manifest_path).parent_path();
@@ -197,9 +191,12 @@ Sources load_sources(const std::string& manifest_path) {
     record.origin = path;
     const std::string label = record_label(record.record, path);
     std::string contents;
-    const std::string full = (folder / path).string();
-    if (!read_file(full, contents)) {
-      sources.errors.push_back(label + ": cannot read " + full);
+    const zibtool::SourcePath source = zibtool::resolve_source(folder, path);
+    std::string why;
+    if (!source.error.empty()) {
+      sources.errors.push_back(where + ": " + path + ": " + source.error);
+    } else if (why = read_file(source.path, zibtool::kSourceLimit, contents); !why.empty()) {
+      sources.errors.push_back(label + ": " + why);
     } else if (record.kind == Kind::Screen) {
       record.screen = screen_bytes(path, contents, label, sources.errors, &sources.warnings);
     } else {

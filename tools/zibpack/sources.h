@@ -10,6 +10,7 @@
 // Ctrl-Z (0x1A), SAUCE record and comments left out (ansi_file.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,10 @@ std::string screen_bytes(const std::string& path, const std::string& contents,
                          const std::string& label, std::vector<std::string>& errors,
                          std::vector<std::string>* warnings = nullptr);
 
-// The whole file, or false when it cannot be read.
-bool read_file(const std::string& path, std::string& contents);
+// Reads the regular file at path, up to limit bytes (zibtool's limits, whole_file.h), into
+// contents. Returns the empty string,
+// or a message that names the file and says why it was not read (not a regular file, too
+// large, missing).
+std::string read_file(const std::string& path, uint64_t limit, std::string& contents);
 
 }  // namespace zibpack
