@@ -3,6 +3,14 @@
 # fixture into build/web-tests.
 zib_test(web_keys_test web_keys_test.cpp LIBS zibconsole)
 
+# The site's server (scripts/serve.mjs): what it serves from a folder with planted links and
+# special files, and a port that is taken.
+find_program(ZIB_NODE node)
+if(ZIB_NODE)
+  add_test(NAME web_serve COMMAND ${ZIB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/serve_test.mjs)
+  set_tests_properties(web_serve PROPERTIES LABELS web TIMEOUT 60)
+endif()
+
 if(ZIB_WEB)
   find_program(ZIB_CHROMIUM NAMES chromium chromium-browser)
   find_program(ZIB_NODE node)
