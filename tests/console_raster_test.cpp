@@ -109,6 +109,43 @@ TEST(Raster, GlyphsHaveThePcShape) {
         << std::hex << "character " << int(c.character) << " line " << c.line;
 }
 
+
+// The 9-dot text mode draws these characters with the BIOS's alternate 9x16 shapes, not the
+// 8x16 ones (an M whose middle strokes meet at the centre, a T with serifs, a slashed-dot 0...).
+// Expected: the glyph's 8 dots a scan line, as in the VGA's 9x16 font; the ninth stays blank.
+TEST(Raster, NineDotModeDrawsTheAlternateGlyphs) {
+  struct Case {
+    char character;
+    const char* lines;  // 16 scan lines, hexadecimal, bit 7 the leftmost dot
+  } const cases[] = {
+      {'0', "00 00 3C 66 C3 C3 DB DB C3 C3 66 3C 00 00 00 00"},
+      {'M', "00 00 C3 E7 FF FF DB C3 C3 C3 C3 C3 00 00 00 00"},
+      {'T', "00 00 FF DB 99 18 18 18 18 18 18 3C 00 00 00 00"},
+      {'V', "00 00 C3 C3 C3 C3 C3 C3 C3 66 3C 18 00 00 00 00"},
+      {'W', "00 00 C3 C3 C3 C3 C3 DB DB FF 66 66 00 00 00 00"},
+      {'X', "00 00 C3 C3 66 3C 18 18 3C 66 C3 C3 00 00 00 00"},
+      {'Y', "00 00 C3 C3 C3 66 3C 18 18 18 18 3C 00 00 00 00"},
+      {'Z', "00 00 FF C3 86 0C 18 30 60 C1 C3 FF 00 00 00 00"},
+      {'m', "00 00 00 00 00 E6 FF DB DB DB DB DB 00 00 00 00"},
+      {'v', "00 00 00 00 00 C3 C3 C3 C3 66 3C 18 00 00 00 00"},
+      {'w', "00 00 00 00 00 C3 C3 C3 DB DB FF 66 00 00 00 00"},
+      {'x', "00 00 00 00 00 C3 66 3C 18 3C 66 C3 00 00 00 00"},
+  };
+  Video v = text_video();
+  int column = 1;
+  for (const Case& c : cases) put(v, column++, 2, static_cast<uint16_t>(0x0700 | c.character));
+  const RgbImage image = draw(v);
+  column = 1;
+  for (const Case& c : cases) {
+    std::string expected;
+    for (int line = 0; line < 16; line++) {
+      const unsigned byte = std::stoul(std::string(c.lines + line * 3, 2), nullptr, 16);
+      for (int x = 0; x < 8; x++) expected += byte & (0x80u >> x) ? '#' : '.';
+      expected += ".\n";
+    }
+    EXPECT_EQ(cell_dots(image, column++, 2), expected) << "character " << c.character;
+  }
+}
 // Every character, every line: the ninth column copies the eighth for C0h-DFh and is blank for
 // the rest, and the cell is never wider than its 9 dots.
 TEST(Raster, NinthColumnRepeatsTheEighthOnlyForC0ToDF) {

@@ -76,7 +76,7 @@ void draw_text(const Video& video, const RasterExtras& extras, RgbImage& out) {
       const Rgb bg = unpack(kTextPalette[(attribute >> 4) & 0x07]);
       // Attribute bit 7 blinks the character; its background stays.
       const bool hidden = (attribute & 0x80) && !extras.blink_visible;
-      const auto& glyph = kVgaFont[character];
+      const auto& glyph = kVgaFont9[character];
       uint8_t* cell_origin = out.pixels.data() + static_cast<size_t>(row) * kCellDotsY * stride +
                              static_cast<size_t>(column) * kCellDotsX * 3;
       for (int y = 0; y < kCellDotsY; y++) {

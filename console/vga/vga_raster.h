@@ -2,8 +2,8 @@
 //
 // Used by the pixel hosts (window, web page) and by the tools that make screenshots. The video
 // state goes in, an RGB image comes out: text mode as 720x400 dots (80x25 cells of 9x16 in the
-// PC's code page 437 font, the 16 colours of the text palette, the ninth dot column repeating
-// the eighth for C0h-DFh), mode 13h as 640x400 (each pixel doubled, the DAC's 6-bit components
+// PC's code page 437 font with the 9-dot mode's alternate glyphs, the 16 colours of the text
+// palette, the ninth dot column repeating the eighth for C0h-DFh), mode 13h as 640x400 (each pixel doubled, the DAC's 6-bit components
 // widened to 8 bits). Nothing here knows about hosts or time beyond the phases it is given.
 #pragma once
 
