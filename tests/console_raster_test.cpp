@@ -253,9 +253,9 @@ TEST(Raster, Mode13hDoublesEveryPixelThroughTheDac) {
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 400);
   ASSERT_EQ(image.pixels.size(), 640u * 400 * 3);
-  // v * 255 / 63: 63 -> 255, 32 -> 129, 1 -> 4, 21 -> 85, 42 -> 170.
+  // (v * 255 + 31) / 63, to the nearest: 63 -> 255, 32 -> 130 (129.5), 1 -> 4, 21 -> 85, 42 -> 170.
   for (int y : {0, 1})
-    for (int x : {0, 1}) EXPECT_EQ(pixel(image, x, y), 0xFF8104u);
+    for (int x : {0, 1}) EXPECT_EQ(pixel(image, x, y), 0xFF8204u);
   EXPECT_EQ(pixel(image, 2, 0), 0u);
   EXPECT_EQ(pixel(image, 0, 2), 0u);
   for (int y : {398, 399})
@@ -299,14 +299,28 @@ TEST(RasterBlink, SaysWhetherAndWhenThePictureChanges) {
     const RasterExtras e = zib::raster_extras(m, us);
     return e.blink_visible * 2 + e.cursor_visible;
   };
-  for (int64_t now :
-       {int64_t{0}, int64_t{1000}, int64_t{114285}, int64_t{114286}, int64_t{3600000000}}) {
-    const int64_t next = zib::next_blink_change_us(now);
-    EXPECT_GT(next, now);
-    EXPECT_LE(next - now, 114286) << now;  // at most 8 frames of 70 Hz
-    EXPECT_EQ(phases(next - 1), phases(now)) << now;
-    EXPECT_NE(phases(next), phases(now)) << now;
+  // With the cursor shown the next change is the cursor's (every 8 frames of 70 Hz, 114.3 ms);
+  // with only characters blinking, theirs (every 16, 228.6 ms); with nothing, none.
+  Video cursor = text_video();
+  cursor.cursor_visible = true;
+  Video characters = text_video();
+  put(characters, 1, 1, 0x8741);
+  struct Rate {
+    const Video* video;
+    int phase_mask;  // the phases that must change
+    int64_t period_us;
+  } const rates[] = {{&cursor, 1, 114286}, {&characters, 2, 228572}};
+  for (const Rate& rate : rates) {
+    for (int64_t now :
+         {int64_t{0}, int64_t{1000}, int64_t{114285}, int64_t{114286}, int64_t{3600000000}}) {
+      const int64_t next = zib::next_blink_redraw_us(*rate.video, RasterExtras{}, now);
+      EXPECT_GT(next, now);
+      EXPECT_LE(next - now, rate.period_us) << now;
+      EXPECT_EQ(phases(next - 1) & rate.phase_mask, phases(now) & rate.phase_mask) << now;
+      EXPECT_NE(phases(next) & rate.phase_mask, phases(now) & rate.phase_mask) << now;
+    }
   }
+  EXPECT_EQ(zib::next_blink_redraw_us(text_video(), RasterExtras{}, 1000), -1);
 }
 
 TEST(RasterPng, WritesTheImageExactlyOrSaysWhyNot) {

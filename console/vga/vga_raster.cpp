@@ -97,11 +97,12 @@ void draw_text(const Video& video, const RasterExtras& extras, RgbImage& out) {
 }
 
 void draw_graphics(const Video& video, RgbImage& out) {
-  // The DAC's 6-bit components widened to 8 bits; the DAC keeps only 6 bits of what it is given.
+  // The DAC's 6-bit components widened to 8 bits, rounded to the nearest (63 is full scale);
+  // the DAC keeps only 6 bits of what it is given.
   std::array<Rgb, 256> colours;
   for (int i = 0; i < 256; i++) {
     auto widen = [&](int k) {
-      return static_cast<uint8_t>((video.dac[i * 3 + k] & 0x3F) * 255 / 63);
+      return static_cast<uint8_t>(((video.dac[i * 3 + k] & 0x3F) * 255 + 31) / 63);
     };
     colours[i] = {widen(0), widen(1), widen(2)};
   }
@@ -151,9 +152,19 @@ RasterExtras raster_extras(const Machine& machine, int64_t now_us) {
   return extras;
 }
 
+namespace {
+
+// Whether the hardware cursor is drawn in some phase of its blink.
+bool cursor_blinks(const Video& video, const RasterExtras& extras) {
+  return video.mode != 0x13 && hardware_cursor_cell(video) >= 0 &&
+         extras.cursor_start <= extras.cursor_end;
+}
+
+}  // namespace
+
 bool raster_blinks(const Video& video, const RasterExtras& extras) {
   if (video.mode == 0x13) return false;
-  if (hardware_cursor_cell(video) >= 0 && extras.cursor_start <= extras.cursor_end) return true;
+  if (cursor_blinks(video, extras)) return true;
   const int mouse = mouse_cell(extras);
   for (int i = 0; i < kColumns * kRows; i++) {
     const uint16_t cell = i == mouse ? mouse_masked(video.text[i], extras) : video.text[i];
@@ -162,10 +173,12 @@ bool raster_blinks(const Video& video, const RasterExtras& extras) {
   return false;
 }
 
-int64_t next_blink_change_us(int64_t now_us) {
+int64_t next_blink_redraw_us(const Video& video, const RasterExtras& extras, int64_t now_us) {
+  if (!raster_blinks(video, extras)) return -1;
   // The cursor's phase changes every 8 frames, and every character phase change falls on one.
+  const int64_t period = cursor_blinks(video, extras) ? kCursorBlinkFrames : kCharacterBlinkFrames;
   const int64_t frame = (now_us < 0 ? 0 : now_us) * kRefreshHz / kMicroseconds;
-  const int64_t next = (frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames;
+  const int64_t next = (frame / period + 1) * period;
   return (next * kMicroseconds + kRefreshHz - 1) / kRefreshHz;  // the first microsecond of it
 }
 

@@ -53,9 +53,11 @@ RasterExtras raster_extras(const Machine& machine, int64_t now_us);
 // none needs no timer to redraw.
 bool raster_blinks(const Video& video, const RasterExtras& extras);
 
-// The first moment after now_us (same clock as raster_extras) at which a blink phase changes:
-// when a host waiting for input must wake to redraw, if raster_blinks says so.
-int64_t next_blink_change_us(int64_t now_us);
+// The first moment after now_us (same clock as raster_extras) at which the picture of video
+// changes by blinking: when a host waiting for input must wake to redraw. The cursor's phase
+// while the hardware cursor shows (every 8 frames), else the characters' (every 16); -1 when
+// nothing blinks (raster_blinks).
+int64_t next_blink_redraw_us(const Video& video, const RasterExtras& extras, int64_t now_us);
 
 // Draws video (mode 3 or 13h) into out, resizing it to 720x400 or 640x400.
 void rasterize(const Video& video, const RasterExtras& extras, RgbImage& out);

@@ -49,7 +49,7 @@ constexpr uint8_t to_dac(unsigned v) {
   return static_cast<uint8_t>((v * 63 + 127) / 255);
 }
 constexpr uint8_t from_dac(unsigned v) {
-  return static_cast<uint8_t>(v * 255 / 63);
+  return static_cast<uint8_t>((v * 255 + 31) / 63);
 }
 
 // A content error: the message names the file, and the pixel where one applies.

@@ -7,8 +7,8 @@
 // draws it. IN.png is read as the build reads a PNG of the manifest (320x200, or 640x400
 // halved; an indexed PNG keeps its palette, true colour is reduced to 256 colours), so an
 // artist sees the picture as it will be: its 256 colours on the DAC's 6 bits, widened again as
-// v * 255 / 63. With --screen the PNG written is 640x480, each pixel two columns wide and 2.4
-// rows tall, as a 4:3 screen shows mode 13h; without it, the 320x200 pixels as stored.
+// (v * 255 + 31) / 63. With --screen the PNG written is 640x480, each pixel two columns wide
+// and 2.4 rows tall, as a 4:3 screen shows mode 13h; without it, the 320x200 pixels as stored.
 #include <cctype>
 #include <cstdio>
 #include <cstring>

@@ -39,7 +39,7 @@ void WindowHost::present() {
 // (a character with attribute bit 7, or the hardware cursor): the window wakes at the blink
 // rate and not at the refresh rate.
 void WindowHost::schedule_blink(const Video& video, const RasterExtras& extras, int64_t now) {
-  blink_next_us_ = raster_blinks(video, extras) ? next_blink_change_us(now) : -1;
+  blink_next_us_ = next_blink_redraw_us(video, extras, now);
 }
 
 void WindowHost::show(const Video& video, const RasterExtras& extras, bool full) {
