@@ -103,8 +103,7 @@ namespace zib {
 
 namespace {
 
-constexpr int64_t kBlinkCheckUs = 133000;  // how often a blinking screen is looked at again
-constexpr const char* kFolder = "/ZIB";    // the folder in each module's file system
+constexpr const char* kFolder = "/ZIB";  // the folder in each module's file system
 
 class WebHost final : public Host {
  public:
@@ -159,7 +158,9 @@ class WebHost final : public Host {
       const int64_t now = now_us();
       if (now >= deadline_us) return;
       int64_t wake = deadline_us;
-      if (blinking()) wake = std::min(wake, now + kBlinkCheckUs);
+      const int64_t blink =
+          next_blink_redraw_us(machine_->video, raster_extras(*machine_, now), now);
+      if (blink >= 0) wake = std::min(wake, blink);
       zib_js_wait(static_cast<double>(wake) / 1000.0, machine_->delaying ? 0 : 1);
       if (deliver_all(false)) return;
       if (blinking()) refresh_blink();
