@@ -4,9 +4,12 @@
 // Used by the window host (and any other pixel host, and the tests that check what a window
 // shows). The raster (720x400 or 640x400) fills a rectangle of a PC monitor's 4:3 shape,
 // centred in the host's area with black around it. Crisp, the default, keeps every scan line
-// the same height: the rectangle is a whole multiple of 400 lines high where the area allows;
-// fit takes the largest 4:3 rectangle there is. Either way each screen pixel shows the raster
-// pixel under its top-left corner (nearest neighbour), so the picture stays sharp.
+// the same height where the area has room for two of each: the rectangle is then a whole
+// multiple of 400 lines high; below that, and always with fit, it is the largest 4:3 rectangle
+// there is. The scale is area-weighted: each screen pixel is the mean of the raster dots it
+// covers, weighted by how much of each it covers. Where a raster dot covers whole pixels they
+// show it exactly (a whole multiple is a plain copy), and no dot column or scan line is ever
+// dropped, however small the area.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +38,8 @@ void scale_rows(const RgbImage& image, const Placement& place, int row_from, int
 void placement_rows_of(const RgbImage& image, const Placement& place, int first, int last,
                        int& row_from, int& row_to);
 
-// The raster pixel a point of the area shows, clamped into the raster (for the mouse).
+// The raster pixel under a point of the area (the middle of that screen pixel), clamped into
+// the raster (for the mouse).
 void raster_point(const RgbImage& image, const Placement& place, int x, int y, int& rx, int& ry);
 
 }  // namespace zib::pixel
