@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The issue in a window under Xvfb, driven by real X events (xdotool) and checked pixel for
 # pixel from grabs of the window: the opening picture against the viewer's own picture, the
-# menu, a key, a click and a scrolled article against the raster of the headless host in the
-# same state, a screenshot key, a picture the viewer draws in the same window, the exit with
+# menu (also in a 533x400 and a 1366x768 window), a key, a click and a scrolled article against
+# the raster of the headless host in the same state, a screenshot key, a picture the viewer draws in the same window, the exit with
 # DOS's prompt, the window closed from outside (also while a child runs), the parent killed
 # while its child runs, a child that breaks the channel, a display that cannot be opened, SDL
 # that cannot be loaded, and the issue as installed: its desktop entry and icon, and
-# `zib --window` from another folder; last, the display server gone.
+# `zib --window` from another folder; the display server gone; the window a 1366x768 desktop
+# opens.
 #
 #   window_e2e.sh ISSUE-DIR TOOLS-DIR PICPNG BUILD-DIR
 set -euo pipefail
@@ -30,11 +31,17 @@ cp -a "$issue" "$work/issue"
 cd "$work/issue"
 unset ZIB_HOST ZIB_RELAY_FD ZIB_NOMOUSE ZIB_SCALE WAYLAND_DISPLAY
 # -noreset: no server reset each time the last client goes (a client connecting meanwhile fails).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -1 "$work/display")
+# x_server SIZE: a fresh Xvfb of that size as DISPLAY (xvfb its pid).
+x_server() {
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1"x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=:$(head -1 "$work/display")
+}
+# Room for a 1366x768 window.
+x_server 1400x1050
 export ZIB_SHOTS=$work/shots
 mkdir -p "$ZIB_SHOTS"
 
@@ -102,6 +109,18 @@ wait_for "the opening picture" "$work/opening.png"
 key space
 ref "$work/menu.png"
 wait_for "the menu" "$work/menu.png"
+
+# Every dot at any size: the menu in a 533x400 window (where whole dot columns were once
+# dropped) and in a 1366x768 one, each the raster scaled by area; then the window as it was.
+# All of it on the screen, for the grabs; the pointer kept out of it.
+xdotool mousemove 1399 1049
+xdotool windowmove --sync "$win" 0 0
+for size in 533x400 1366x768; do
+  xdotool windowsize --sync "$win" "${size%x*}" "${size#*x}"
+  wait_for "the menu at $size" "$work/menu.png"
+done
+xdotool windowsize --sync "$win" "$width" "$height"
+wait_for "the menu at ${width}x$height again" "$work/menu.png"
 
 # Ctrl+F5: the raster as it is, a new file each time.
 key ctrl+F5
@@ -239,4 +258,13 @@ wait "$xvfb" 2>/dev/null || true
 xvfb=""
 ended 129
 for p in $viewer; do gone "$p" "the viewer after the display went"; done
+
+# A laptop's 1366x768 desktop: the window opens as large as it allows at 4:3 (no room for two
+# lines each), every dot kept.
+x_server 1366x768
+start
+[ "${width}x$height" = 939x704 ] || fail "the window on a 1366x768 desktop is ${width}x$height"
+wait_for "the opening picture on a 1366x768 desktop" "$work/opening.png"
+"$tools/wm_close" "$win"
+ended 129
 echo "window e2e: all passed"

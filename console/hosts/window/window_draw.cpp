@@ -96,7 +96,10 @@ void WindowHost::refresh_surface() {
   surface_ = sdl_.GetWindowSurface(window_);
   if (!surface_) return;
   sdl_.FillRect(surface_, nullptr, sdl_.MapRGB(surface_->format, 0, 0, 0));
-  place_ = pixel::place_raster(surface_->w, surface_->h, kTextDotsY, scaling_);
+  // Full screen fills the screen at 4:3; a window keeps whole scan lines where it can.
+  const bool full = sdl_.GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  place_ = pixel::place_raster(surface_->w, surface_->h, kTextDotsY,
+                               full ? pixel::Scaling::fit : scaling_);
   const int64_t now = now_us();
   if (child_shown_)
     show(child_video_.video, child_extras(now), true);

@@ -89,6 +89,19 @@ int64_t monotonic_us() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+// As large as the desktop's work area allows at 4:3, less room for the window's frame: a whole
+// multiple of the raster's 400 lines from two each up, else the largest size there is (scaled
+// by area, every dot kept). 800 lines when the work area is not known.
+int WindowHost::default_window_height() {
+  constexpr int kFrameWidth = 16, kFrameHeight = 64;  // a window manager's borders and title
+  SDL_Rect usable{};
+  if (sdl_.GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+    return 2 * kTextDotsY;
+  const int room = std::min(usable.h - kFrameHeight, ((usable.w - kFrameWidth) * 3 + 2) / 4);
+  if (room >= 2 * kTextDotsY) return room - room % kTextDotsY;
+  return std::max(room, 120);
+}
+
 void WindowHost::attach(Machine& machine) {
   if (attached_) return;
   machine_ = &machine;
@@ -108,11 +121,7 @@ void WindowHost::attach(Machine& machine) {
   sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdl_.SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (!open_display(sdl_)) std::exit(1);
-  // Two scan lines for each of the raster's 400 where the desktop has room, else one.
-  int height = 2 * kTextDotsY;
-  SDL_Rect usable{};
-  if (sdl_.GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < height + 64)
-    height = kTextDotsY;
+  const int height = default_window_height();
   const int width = (height * 4 + 1) / 3;
   window_ = sdl_.CreateWindow("ZIB", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

@@ -1,7 +1,7 @@
 // window_host.h - the window host's class, shared by the files it is made of.
 //
 // The video state goes through the VGA raster and is scaled into the window's surface (4:3,
-// nearest neighbour, see screen_fit.h); only the rows that changed are drawn and sent. Keys
+// area-weighted, see screen_fit.h); only the rows that changed are drawn and sent. Keys
 // become BIOS key strokes through the PC keyboard table, the pointer and buttons the mouse
 // driver's report. Alt+Enter and F11 toggle full screen and Ctrl+F5 saves the raster as a PNG;
 // those never reach the program. The screen the program starts on is a DOS prompt (a window
@@ -70,6 +70,7 @@ class WindowHost final : public Host {
   void deliver_mouse(const MouseReport& report);
   void screenshot();
   void toggle_fullscreen();
+  int default_window_height();
   [[noreturn]] void hang_up(bool display_alive = true);
   void close_window();
   RasterExtras current_extras(int64_t now);
