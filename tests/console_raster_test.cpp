@@ -1,10 +1,13 @@
 // The VGA raster: the font's dots, the ninth dot column, the text palette, blink phases, the
 // hardware cursor, the mouse's inverting cell, mode 13h through the DAC, the PNG file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -345,6 +348,27 @@ TEST(RasterPng, WritesTheImageExactlyOrSaysWhyNot) {
   EXPECT_NE(error.find("/nonexistent/folder/shot.png"), std::string::npos) << error;
   EXPECT_FALSE(zib::write_png(RgbImage{}, path, error));  // nothing drawn yet
   EXPECT_NE(access(path.c_str(), F_OK), 0);
+
+  // Through the descriptor that took the name: a link put in its place meanwhile is not
+  // followed.
+  const std::string taken = path + ".taken", victim = path + ".victim";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(rename(path.c_str(), taken.c_str()), 0);
+  {
+    std::FILE* f = std::fopen(victim.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+  EXPECT_TRUE(zib::write_png(image, fd, path, error)) << error;
+  struct stat written {
+  }, untouched{};
+  EXPECT_EQ(stat(taken.c_str(), &written), 0);
+  EXPECT_GT(written.st_size, 0);
+  EXPECT_EQ(stat(victim.c_str(), &untouched), 0);
+  EXPECT_EQ(untouched.st_size, 0);
+  for (const std::string& f : {path, taken, victim}) unlink(f.c_str());
 }
 
 // The extras of a live machine: blink phases from the clock, the cursor shape from conio, the

@@ -17,3 +17,11 @@ if(ZIB_TMUX AND TARGET ZIBMAIN)
   add_test(NAME install_e2e COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/install_e2e.sh ${PROJECT_BINARY_DIR})
   set_tests_properties(install_e2e PROPERTIES LABELS e2e TIMEOUT 120)
 endif()
+
+# The desktop entry for install prefixes with the characters its command line escapes.
+find_program(ZIB_DESKTOP_VALIDATE desktop-file-validate)
+find_program(ZIB_GIO gio)
+if(ZIB_DESKTOP_VALIDATE AND ZIB_GIO)
+  add_test(NAME desktop_entry COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_entry.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(desktop_entry PROPERTIES LABELS e2e TIMEOUT 60)
+endif()

@@ -2,7 +2,6 @@
 // build errors that name their record, screens compiled and padded without a visible change,
 // and check on damaged files.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -181,7 +180,8 @@ TEST(ZibpackBuild, ArticlesTakeCodePage437Glyphs) {
   std::string underline;
   for (int i = 0; i < 72; ++i) underline += "\u2550";
   std::vector<std::string> errors;
-  Article a = parse_article("Title: Caf\u00e9\nAuthor: A\n\nHEADING\n" + underline + "\n", "x", errors);
+  Article a =
+      parse_article("Title: Caf\u00e9\nAuthor: A\n\nHEADING\n" + underline + "\n", "x", errors);
   ASSERT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(a.title, "Caf\x82");
   EXPECT_EQ(a.text, "HEADING\n" + std::string(72, '\xCD') + "\n");
@@ -261,10 +261,10 @@ std::string sauce(const std::vector<std::string>& comments, bool ice, int width 
     block = "COMNT";
     for (const std::string& c : comments) block += field(c, 64);
   }
-  std::string record = "SAUCE00" + field("Main screen", 35) + field("Artist", 20) +
-                       field("Group", 20) + "19940301";
-  record += std::string(4, '\0');                                   // file size
-  record += std::string{'\x01', '\x01'};                            // character, ANSi
+  std::string record =
+      "SAUCE00" + field("Main screen", 35) + field("Artist", 20) + field("Group", 20) + "19940301";
+  record += std::string(4, '\0');                                         // file size
+  record += std::string{'\x01', '\x01'};                                  // character, ANSi
   record += std::string{static_cast<char>(width), 0, 25, 0, 0, 0, 0, 0};  // columns, lines
   record += static_cast<char>(comments.size());
   record += static_cast<char>(ice ? 1 : 0);
@@ -485,9 +485,9 @@ TEST(ZibpackInput, OnlyRegularFilesOfBoundedSize) {
   EXPECT_TRUE(has_error(load_sources("/dev/zero").errors, "/dev/zero is not a regular file"));
   s.put("m/manifest", "screen pipe.scr\n");
   ASSERT_EQ(mkfifo((s.dir / "m" / "pipe.scr").c_str(), 0600), 0);
-  EXPECT_TRUE(has_error(load_sources((s.dir / "m" / "manifest").string()).errors,
-                        "record 1 (pipe.scr): " + (s.dir / "m").string() +
-                            "/pipe.scr is not a regular file"));
+  EXPECT_TRUE(has_error(
+      load_sources((s.dir / "m" / "manifest").string()).errors,
+      "record 1 (pipe.scr): " + (s.dir / "m").string() + "/pipe.scr is not a regular file"));
 }
 
 // A manifest's sources stay in its folder: an issue folder from someone else cannot pull a file

@@ -1,6 +1,8 @@
 // vga_png.cpp - a raster image as a PNG file (libpng), kept apart from the raster so that the
 // raster builds where libpng is not at hand (the web host).
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,15 +12,37 @@
 
 namespace zib {
 
+namespace {
+
+bool is_rgb_image(const RgbImage& image, std::string& error) {
+  if (image.width > 0 && image.height > 0 &&
+      image.pixels.size() == static_cast<size_t>(image.width) * image.height * 3)
+    return true;
+  error = "not an RGB image";
+  return false;
+}
+
+}  // namespace
+
 bool write_png(const RgbImage& image, const std::string& path, std::string& error) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != static_cast<size_t>(image.width) * image.height * 3) {
-    error = "not an RGB image";
+  if (!is_rgb_image(image, error)) return false;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  return write_png(image, fd, path, error);
+}
+
+bool write_png(const RgbImage& image, int fd, const std::string& path, std::string& error) {
+  std::FILE* file = fdopen(fd, "wb");
   if (!file) {
     error = path + ": " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  if (!is_rgb_image(image, error)) {
+    std::fclose(file);
     return false;
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

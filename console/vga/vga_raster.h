@@ -67,5 +67,7 @@ uint32_t text_palette_rgb(int colour);
 
 // Writes image as an 8-bit RGB PNG. False, with the reason in error, when it cannot.
 bool write_png(const RgbImage& image, const std::string& path, std::string& error);
+// The same through fd, a file opened for writing (closed here); path names it in messages.
+bool write_png(const RgbImage& image, int fd, const std::string& path, std::string& error);
 
 }  // namespace zib

@@ -56,7 +56,8 @@ inline std::string read_whole(const std::string& path, uint64_t limit, std::stri
   Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) return std::string("cannot be read: ") + std::strerror(errno);
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return std::string("cannot be read: ") + std::strerror(errno);
+  if (::fstat(file.get(), &info) != 0)
+    return std::string("cannot be read: ") + std::strerror(errno);
   if (!S_ISREG(info.st_mode)) return "is not a regular file";
   const std::string too_large = "is larger than " + size_text(limit) + ", too large for its use";
   if (static_cast<uint64_t>(info.st_size) > limit) return too_large;

@@ -84,7 +84,8 @@ void WindowHost::blit(int row_from, int row_to) {
     scratch_.assign(static_cast<size_t>(surface_->w) * surface_->h, 0);
     pixel::scale_rows(raster_, place_, row_from, row_to, scratch_.data(), surface_->w);
     sdl_.ConvertPixels(surface_->w, surface_->h, SDL_PIXELFORMAT_RGB888, scratch_.data(),
-                      surface_->w * 4, surface_->format->format, surface_->pixels, surface_->pitch);
+                       surface_->w * 4, surface_->format->format, surface_->pixels,
+                       surface_->pitch);
   }
   if (SDL_MUSTLOCK(surface_)) sdl_.UnlockSurface(surface_);
   const SDL_Rect rect{place_.x, place_.y + row_from, place_.width, row_to - row_from};
@@ -115,7 +116,8 @@ void WindowHost::toggle_fullscreen() {
 }
 
 // Ctrl+F5: the raster as it is, unscaled, as zib-NNNN.png in ZIB_SHOTS or the current folder.
-// The name is taken with O_EXCL, so an older shot is never written over.
+// The name is taken with O_EXCL, so an older shot is never written over, and the picture is
+// written through the descriptor that took it.
 void WindowHost::screenshot() {
   const char* folder = std::getenv("ZIB_SHOTS");
   std::string dir = folder && *folder ? folder : ".";
@@ -130,9 +132,8 @@ void WindowHost::screenshot() {
                    std::strerror(errno));
       return;
     }
-    close(fd);
     std::string error;
-    if (!write_png(raster_, path, error)) {
+    if (!write_png(raster_, fd, path, error)) {
       std::fprintf(stderr, "Cannot save %s: %s\n", path.c_str(), error.c_str());
       unlink(path.c_str());
     }
