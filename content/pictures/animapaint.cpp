@@ -29,7 +29,7 @@ enum Ramp {
   kRose,
   kBrown,
   kSand,
-  kSunset,
+  kCycle,  // the waterfall's colour cycling range
   kSea
 };
 constexpr uint32_t kRamps[15][3] = {
@@ -37,7 +37,7 @@ constexpr uint32_t kRamps[15][3] = {
     {0x302000, 0xf0d020, 0xffffe0}, {0x001800, 0x30a030, 0xd0ffb0}, {0x002020, 0x10a090, 0xc0fff0},
     {0x001030, 0x3090f0, 0xe0f4ff}, {0x000018, 0x2030c0, 0xb0c0ff}, {0x100020, 0x7030c0, 0xe8d0ff},
     {0x200018, 0xc02090, 0xffc8f0}, {0x301018, 0xf07090, 0xfff0f4}, {0x100800, 0x805020, 0xf0d0a0},
-    {0x302010, 0xd0a070, 0xfff4e0}, {0x100430, 0xc03060, 0xffd060}, {0x000818, 0x1050a0, 0x90e0ff},
+    {0x302010, 0xd0a070, 0xfff4e0}, {0x10408c, 0x6090d0, 0xf4fcff}, {0x000818, 0x1050a0, 0x90e0ff},
 };
 constexpr uint32_t kUi[8] = {0x000000, 0x383838, 0x808890, 0xb8c0c8,
                              0xffffff, 0x183c8c, 0x58a0ff, 0x202428};
@@ -125,24 +125,32 @@ class Screen {
   int x0_ = 0, y0_ = 0, x1_ = 319, y1_ = 199;
 };
 
-constexpr int kLeft = 28, kTop = 10, kBottom = 183, kHorizon = 120;
+constexpr int kLeft = 28, kTop = 10, kBottom = 183;
+constexpr int kLipY = 58, kPoolY = 138;  // the waterfall's lip and the pool's surface
 
 void paint_sky(Screen& s) {
-  for (int y = kTop; y < kHorizon; y++)
-    for (int x = kLeft; x < 320; x++)
-      s.gradient(x, y, kSunset, 0.08f + 0.9f * (y - kTop) / float(kHorizon - kTop));
-  for (int n = 0; n < 40; n++) {
-    int x = kLeft + static_cast<int>(hash01(n, 0, 5) * 292),
-        y = kTop + static_cast<int>(hash01(n, 1, 5) * 40);
-    s.set(x, y, shade(kGrey, 11 + n % 5));
-  }
-}
-
-void paint_sun(Screen& s, int cx, int cy, int r) {
-  for (int y = cy - r; y <= cy; y++)
-    for (int x = cx - r; x <= cx + r; x++) {
-      float dx = float(x - cx), dy = (y - cy) * kPixelAspect;
-      if (dx * dx + dy * dy <= r * r) s.gradient(x, y, kYellow, 1.0f - 0.55f * (y - (cy - r)) / r);
+  for (int y = kTop; y < 110; y++)
+    for (int x = kLeft; x < 320; x++) s.gradient(x, y, kSky, 0.35f + 0.55f * (y - kTop) / 100.0f);
+  // Clouds: soft heaps of round puffs, white on top and grey underneath, dithered at their
+  // edges as the gradient fill leaves them.
+  struct Puff {
+    int x, y, r;
+  };
+  constexpr Puff kPuffs[] = {{160, 30, 10}, {174, 24, 13}, {190, 29, 10}, {202, 33, 7},
+                             {150, 36, 7},  {52, 46, 8},   {64, 42, 10},  {77, 47, 7},
+                             {262, 100, 6}, {274, 97, 8},  {286, 101, 6}};
+  for (int y = kTop; y < 110; y++)
+    for (int x = kLeft; x < 320; x++) {
+      float cover = 0, under = 0;
+      for (const Puff& p : kPuffs) {
+        float dx = float(x - p.x), dy = (y - p.y) * kPixelAspect;
+        float d = std::sqrt(dx * dx + dy * dy) / p.r;
+        cover = std::max(cover, 1 - d);
+        under = std::max(under, clamp01((y - p.y) / float(p.r)));
+      }
+      if (cover <= 0) continue;
+      if (cover < 0.12f && kBayer[y & 3][x & 3] > cover * 100) continue;
+      s.gradient(x, y, kGrey, 0.98f - 0.4f * under);
     }
 }
 
@@ -154,54 +162,144 @@ float ridge(int x, float base, float height, int seed) {
 
 void paint_mountains(Screen& s) {
   for (int x = kLeft; x < 320; x++) {
-    float side = smoothstep(30, 90, std::abs(x - 175.0f));
-    float far = ridge(x, kHorizon, 44 * side + 4, 3);
-    for (int y = static_cast<int>(far); y < kHorizon; y++) {
-      float up = (kHorizon - y) / 48.0f;
-      bool sunny = ridge(x - 1, kHorizon, 44 * side + 4, 3) > far;  // slope facing the sun
-      s.gradient(x, y, kViolet, 0.2f + 0.35f * up + (sunny ? 0.12f : 0));
-    }
-    float near = ridge(x, kHorizon + 1, 22 * smoothstep(50, 110, std::abs(x - 175.0f)) + 2, 9);
-    for (int y = static_cast<int>(near); y < kHorizon; y++)
-      s.gradient(x, y, kBlue, 0.12f + 0.25f * (kHorizon - y) / 24.0f);
+    float far = ridge(x, 92, 30, 3);
+    for (int y = static_cast<int>(far); y < 110; y++)
+      s.gradient(x, y, kViolet, 0.75f - 0.3f * (y - far) / 40.0f);
   }
 }
 
-void paint_sea(Screen& s, int sun_x) {
-  for (int y = kHorizon; y <= kBottom; y++) {
-    float depth = (y - kHorizon) / float(kBottom - kHorizon);
+// The cliffs: rock walls left and right of the gorge, rising away from it, in layered ledges,
+// the walls facing the gorge in shade, with grass along the tops and moss down the ledges.
+float cliff_edge(int y, bool left) {
+  float wobble = 3 * std::sin(y * 0.21f + (left ? 0 : 2)) + 3 * fbm(y / 7.0f, left, 3, 19);
+  return left ? 148 - (y - kLipY) * 0.15f + wobble : 190 + (y - kLipY) * 0.15f + wobble;
+}
+
+float cliff_top(int x) {
+  float noise = 4 * fbm(x / 10.0f, 5, 3, 17);
+  if (x < 160) return 40 + 18 * smoothstep(kLeft, 150, x) + noise;
+  return 58 - 22 * smoothstep(185, 319, x) + noise;
+}
+
+void paint_cliffs(Screen& s) {
+  for (int y = 30; y < kPoolY + 4; y++)
     for (int x = kLeft; x < 320; x++) {
-      float wave = std::sin(x * 0.25f + y * 1.7f + std::sin(y * 0.9f) * 3);
-      s.gradient(x, y, kSea, 0.62f - 0.45f * depth + 0.06f * wave);
-      float spread = 8 + depth * 40;
-      if (std::abs(x - sun_x) < spread * (0.6f + 0.4f * wave) && hash01(x / 6, y, 11) > 0.35f &&
-          (y & 1))
-        s.gradient(x, y, kOrange, 0.95f - depth * 0.5f);
+      bool left = x<cliff_edge(y, true), right = x> cliff_edge(y, false);
+      if ((!left && !right) || y < cliff_top(x)) continue;
+      float warp = y + 4 * std::sin(x * 0.06f) + 9 * fbm(x / 18.0f, y / 30.0f, 3, 23);
+      float layer = std::fmod(warp, 11.0f + 4 * hash01(static_cast<int>(warp / 11), 0, 27));
+      float shade = left ? 0.6f - (x - kLeft) * 0.0008f : 0.42f + (x - 190) * 0.0018f;
+      if (layer < 1.2f)
+        shade -= 0.2f;  // the shadow under each ledge
+      else if (layer < 2.2f)
+        shade += 0.08f;                                           // its lit top
+      shade += 0.16f * (fbm(x / 3.0f, y / 16.0f, 3, 29) - 0.5f);  // cracks running down
+      float from_gorge = left ? cliff_edge(y, true) - x : x - cliff_edge(y, false);
+      if (from_gorge < 10) shade -= 0.2f * (1 - from_gorge / 10);
+      s.gradient(x, y, kBrown, shade);
+      float moss = fbm(x / 6.0f, y / 5.0f, 3, 31);
+      if (y < cliff_top(x) + 4 + 5 * moss || (layer > 1.5f && layer < 3.2f && moss > 0.64f))
+        s.gradient(x, y, kGreen, 0.3f + 0.5f * moss - (from_gorge < 10 ? 0.15f : 0));
     }
+}
+
+// Bushes along the cliff tops: round crowns, lit from the upper left, dithered between shades.
+void paint_bushes(Screen& s) {
+  for (int n = 0; n < 16; n++) {
+    int cx = kLeft + 6 + static_cast<int>(hash01(n, 0, 71) * 280);
+    if (cx > 138 && cx < 200) continue;  // none over the gorge
+    int r = 5 + static_cast<int>(hash01(n, 1, 71) * 5);
+    int cy = static_cast<int>(cliff_top(cx)) - r / 2 + 2;
+    for (int y = cy - r; y <= cy + r; y++)
+      for (int x = cx - r; x <= cx + r; x++) {
+        float dx = float(x - cx) / r, dy = (y - cy) * kPixelAspect / r;
+        float d = dx * dx + dy * dy + 0.3f * (hash01(x, y, 73) - 0.5f);
+        if (d > 1 || y > cliff_top(x) + 3) continue;
+        s.gradient(x, y, kGreen, 0.55f - 0.35f * (dx + dy) / 2 - 0.25f * d);
+      }
   }
 }
 
-void paint_ball(Screen& s, int cx, int cy, int r) {
-  for (int y = cy - r; y <= cy + r; y++)
-    for (int x = cx - r; x <= cx + r; x++) {
-      float dx = float(x - cx) / r, dy = (y - cy) * kPixelAspect / r;
-      float d = dx * dx + dy * dy;
-      if (d > 1) continue;
-      float lx = dx + 0.4f, ly = dy + 0.45f;
-      s.gradient(x, y, kRed, 1.0f - 0.8f * std::sqrt(lx * lx + ly * ly) / 1.4f);
+// The waterfall, painted for colour cycling: streaks in the cycling range, each pixel's shade
+// stepping down the range with its height, so that turning the range makes the water fall.
+void paint_waterfall(Screen& s) {
+  // The river coming to the lip between the cliff tops, narrowing into the distance.
+  for (int y = kLipY - 5; y < kLipY; y++) {
+    int in = (kLipY - y) * 3;
+    for (int x = static_cast<int>(cliff_edge(kLipY, true)) + in;
+         x <= static_cast<int>(cliff_edge(kLipY, false)) - in; x++)
+      s.set(x, y, (x + y) % 5 ? shade(kSea, 9 + (kLipY - y)) : shade(kCycle, (x / 3) & 15));
+  }
+  for (int y = kLipY; y < kPoolY + 2; y++) {
+    float l = cliff_edge(y, true) - 2, r = cliff_edge(y, false) + 2;
+    for (int x = static_cast<int>(l); x <= static_cast<int>(r); x++) {
+      float across = (x - l) / (r - l);
+      int streak = static_cast<int>(hash01(x / 2, 0, 37) * 16);
+      int k = (y / 2 + streak) & 15;
+      // Darker water at the edges where the falls thin out over the rock.
+      if ((across < 0.08f || across > 0.92f) && ((x + y) & 1)) {
+        s.set(x, y, shade(kSea, 6));
+        continue;
+      }
+      s.set(x, y, shade(kCycle, k));
     }
-  // Its reflection in the water, broken into lines.
-  for (int y = cy + r / 2 + 2; y < cy + r + 10; y += 2)
-    for (int x = cx - r + 3; x <= cx + r - 3; x++)
-      if (hash01(x / 3, y, 17) > 0.3f) s.set(x, y, shade(kRed, 5));
+    // The lip: a bright curl of water over the edge, the river behind it.
+    if (y < kLipY + 3)
+      for (int x = static_cast<int>(l); x <= static_cast<int>(r); x++) {
+        float across = (x - l) / (r - l);
+        if (std::abs(across - 0.5f) < 0.44f - 0.06f * (y - kLipY))
+          s.set(x, y, shade(kCycle, 15 - (y - kLipY)));
+      }
+  }
 }
 
-void paint_beach_and_palm(Screen& s) {
+// The pool: deep water darkening to the front, rings of ripples spreading from the falls, and
+// the foam at its foot airbrushed with the mist above it.
+void paint_pool(Screen& s) {
+  const int cx = 168;
+  for (int y = kPoolY; y <= kBottom; y++)
+    for (int x = kLeft; x < 320; x++) {
+      float depth = (y - kPoolY) / float(kBottom - kPoolY);
+      float dx = (x - cx) / 3.0f, dy = (y - kPoolY) * 1.0f;
+      float ring = std::sin(std::sqrt(dx * dx + dy * dy) * 0.9f);
+      s.gradient(x, y, kSea, 0.6f - 0.4f * depth + 0.08f * ring);
+      if (ring > 0.95f && hash01(x / 3, y, 41) > 0.5f && std::abs(x - cx) < 110)
+        s.set(x, y, shade(kCycle, 3));
+    }
+  // The rocky banks of the pool, under the cliffs.
+  for (int x = kLeft; x < 320; x++) {
+    int lb = static_cast<int>(kPoolY + 6 - (x - kLeft) * 0.05f + 2 * fbm(x / 5.0f, 2, 3, 43));
+    for (int y = kPoolY - 2; y < kPoolY + 4; y++)
+      if (x < 130 || x > 210) s.gradient(x, y, kBrown, 0.25f + 0.2f * hash01(x, y, 47));
+    (void)lb;
+  }
+  s.spray(cx, kPoolY + 2, 30, kGrey, 900, 21);
+  s.spray(cx, kPoolY - 6, 22, kGrey, 500, 22);
+}
+
+// A rainbow in the spray, every other pixel, so the falls and the rock show through.
+void paint_rainbow(Screen& s) {
+  constexpr Ramp kBands[] = {kRed, kOrange, kYellow, kGreen, kSky, kViolet};
+  const float cx = 176, cy = 176;
+  for (int y = 80; y < kPoolY; y++)
+    for (int x = 120; x < 240; x++) {
+      if ((x + y) & 1) continue;
+      float r = std::hypot(x - cx, (y - cy) * kPixelAspect);
+      int band = static_cast<int>((86 - r) / 2.2f);
+      if (band < 0 || band >= 6) continue;
+      float fade = smoothstep(80, 118, y);
+      if (hash01(x, y, 53) > fade) continue;
+      s.set(x, y, shade(kBands[band], 11));
+    }
+}
+
+void paint_bank_and_palm(Screen& s) {
   for (int y = 140; y <= kBottom; y++)
-    for (int x = kLeft; x < 170; x++) {
-      float edge = 140 + (x - kLeft) * (x - kLeft) / 300.0f;
+    for (int x = kLeft; x < 150; x++) {
+      float edge = 146 + (x - kLeft) * (x - kLeft) / 260.0f;
       if (y < edge) continue;
-      s.gradient(x, y, kSand, 0.75f - 0.35f * (y - 140) / 44.0f + 0.1f * (hash01(x, y, 3) - 0.5f));
+      s.gradient(x, y, kGreen,
+                 0.55f - 0.35f * (y - 140) / 44.0f + 0.15f * (hash01(x, y, 3) - 0.5f));
     }
   // The trunk: a leaning curve of rings from the sand up to the crown, a row at a time.
   const int foot_x = 62, foot_y = 178, crown_y = 96;
@@ -250,7 +348,7 @@ void paint_title(Screen& s, std::string_view text, int x, int y, int scale) {
           if (glyph_pixel(text[n], col / scale, row / scale)) {
             int px = x + static_cast<int>(n) * 6 * scale + col, py = y + row;
             if (pass == 0)
-              s.set(px + 2, py + 2, shade(kSunset, 1));
+              s.set(px + 2, py + 2, shade(kBlue, 1));
             else
               s.gradient(px, py, kOrange, 1.0f - 0.75f * row / float(kGlyphHeight * scale));
           }
@@ -364,20 +462,17 @@ Picture paint_animapaint() {
   // The painting, clipped to its window.
   s.clip(kLeft, kTop, 319, kBottom);
   paint_sky(s);
-  const int sun_x = 150;
-  paint_sun(s, sun_x, kHorizon, 36);
   paint_mountains(s);
-  paint_sea(s, sun_x);
-  s.spray(128, 94, 16, kRose, 420, 1);
-  s.spray(70, 52, 22, kRose, 500, 2);
-  s.spray(96, 58, 14, kGrey, 220, 3);
-  s.spray(250, 110, 18, kRose, 300, 4);
-  paint_ball(s, 262, 150, 15);
-  paint_beach_and_palm(s);
+  paint_cliffs(s);
+  paint_bushes(s);
+  paint_waterfall(s);
+  paint_pool(s);
+  paint_rainbow(s);
+  paint_bank_and_palm(s);
   paint_title(s, "ANIMAPAINT", 40, 18, 2);
-  magnifier(s, 116, 86, 24, 16, 4, 210, 18);
-  arrow(s, 138, 98);
-  // The artist's handle in the painting's bottom right corner, on the sea.
+  magnifier(s, 160, 128, 24, 16, 4, 210, 18);
+  arrow(s, 180, 140);
+  // The artist's handle in the painting's bottom right corner, on the pool.
   const std::string_view handle = "MARA '93";
   const int hx = 319 - sign_width(handle) - 3, hy = kBottom - kSignHeight - 3;
   for (int pass = 0; pass < 2; pass++)
@@ -403,12 +498,12 @@ Picture paint_animapaint() {
   s.bevel(0, 10, 27, 183, kMid, false);
   for (int n = 0; n < 12; n++) icon(s, n, 1 + (n % 2) * 13, 12 + (n / 2) * 14, n == 6);
   s.fill(4, 104, 23, 104, kDark);
-  for (int k = 0; k < 16; k++) s.fill(4, 108 + k * 2, 23, 109 + k * 2, shade(kRose, k));
+  for (int k = 0; k < 16; k++) s.fill(4, 108 + k * 2, 23, 109 + k * 2, shade(kGrey, k));
   s.frame(3, 107, 24, 140, kBlack);
   s.frame(3, 107 + 12 * 2, 24, 110 + 12 * 2, kWhite);
   s.bevel(3, 148, 24, 178, kMid, true);
   s.fill(7, 152, 17, 166, kBlack);
-  s.fill(11, 158, 21, 174, shade(kRose, 12));
+  s.fill(11, 158, 21, 174, shade(kGrey, 13));
   s.frame(11, 158, 21, 174, kWhite);
   // The palette strip: all 256 colours, four rows of 64.
   s.fill(0, 184, 319, 199, kMid);
@@ -417,7 +512,10 @@ Picture paint_animapaint() {
     int x = (i % 64) * 5, y = 186 + (i / 64) * 3;
     s.fill(x, y, x + 4, y + 2, static_cast<uint8_t>(i));
   }
-  int current = shade(kRose, 12);
+  // The cycling range marked under its colours.
+  const int cycle = shade(kCycle, 0);
+  s.fill((cycle % 64) * 5, 198, (cycle % 64) * 5 + 79, 199, kHighlight);
+  int current = shade(kGrey, 13);
   s.frame((current % 64) * 5 - 1, 185 + (current / 64) * 3, (current % 64) * 5 + 5,
           189 + (current / 64) * 3, kWhite);
 
@@ -433,6 +531,10 @@ Picture paint_animapaint() {
       float t = k / 15.0f;
       Rgb c = t < 0.5f ? mix(hex(kRamps[r][0]), hex(kRamps[r][1]), t * 2)
                        : mix(hex(kRamps[r][1]), hex(kRamps[r][2]), t * 2 - 1);
+      // The cycling range is a wave, dark to white and back, so that it turns without a seam.
+      if (r == kCycle)
+        c = mix(hex(kRamps[r][0]), hex(kRamps[r][2]),
+                std::pow(0.5f + 0.5f * std::cos(2 * kPi * k / 16), 1.5f));
       int i = shade(static_cast<Ramp>(r), k);
       picture.palette[i * 3] = static_cast<uint8_t>(std::lround(c.r * 63));
       picture.palette[i * 3 + 1] = static_cast<uint8_t>(std::lround(c.g * 63));
