@@ -24,7 +24,7 @@ if(ZIB_WEB)
   set_tests_properties(web_setup PROPERTIES FIXTURES_SETUP web_modules LABELS web TIMEOUT 300)
 
   set(cases page keys mouse touch article picture quit missing_viewer missing_data broken_viewer
-    failing_viewer)
+    failing_viewer nesting)
   set(environment
     ZIB_WEB_SITE=${ZIB_WEB_SITE_DIR}
     ZIB_WEB_MODULES=${modules}

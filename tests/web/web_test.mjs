@@ -389,6 +389,22 @@ const cases = {
       await untilText(page, 'ERROR: ZIB2.DAT or ZIB3.DAT does not exist');
     }, { menu: false, consoleErrors: true }),
 
+  // The reader as its own viewer: each would start the next as its opening picture. The chain
+  // stops three programs deep, where the reader says it cannot start its viewer.
+  nesting: () => visit(siteWith((folder) => {
+    for (const ext of ['mjs', 'wasm']) cpSync(join(folder, `ZIBMAIN.${ext}`), join(folder, `ZIB2.DAT.${ext}`));
+  }), async (page) => {
+    let deepest = 0;
+    await until('the deepest reader\'s message', async () => {
+      const chain = await page.evaluate(() => window.zib.running());
+      deepest = Math.max(deepest, chain.length);
+      if (deepest > 3) fail(`${chain.length} programs run at once: ${chain.join(' ')}`);
+      return (await textScreen(page)).rows.join('').includes('ERROR: ZIB2.DAT or ZIB3.DAT does not exist');
+    });
+    const chain = await page.evaluate(() => window.zib.running());
+    if (chain.join(' ') !== 'ZIBMAIN ZIB2.DAT ZIB2.DAT') fail(`the chain is ${chain.join(' ')}`);
+  }, { menu: false, consoleErrors: true }),
+
   // A viewer that fails as it starts: the line names it, the reader goes on to its menu.
   failing_viewer: () => visit(siteWith((folder) => writeFileSync(join(folder, 'ZIB3.DAT.mjs'),
     'export default function () { throw new Error("out of order"); }\n')), async (page) => {

@@ -15,6 +15,10 @@ const COLUMNS = 80;
 const ROWS = 25;
 const FOLDER = '/ZIB';        // the folder in each module's file system
 const FIRST_PROGRAM = 'ZIBMAIN';
+// A chain of programs is at most this deep, as on the native hosts: a program at the bottom
+// starts nothing (spawn gives -1, as a PC did when memory ran out), so a program that starts
+// itself cannot run away.
+const NESTING_LIMIT = 3;
 // A DOS file name: what spawn may look up on this site, nothing else.
 const PROGRAM_NAME = /^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$/;
 
@@ -179,7 +183,7 @@ const screen = {
   // Resolves with the exit status, -1 when the site has no such program or it failed.
   async spawn(name, args, startScreen) {
     const upper = String(name).toUpperCase();
-    if (!PROGRAM_NAME.test(upper)) return -1;
+    if (!PROGRAM_NAME.test(upper) || running.length >= NESTING_LIMIT) return -1;
     let program;
     try {
       program = await loadProgram(upper);
