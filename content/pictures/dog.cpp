@@ -99,7 +99,7 @@ float head(Vec3 p, Part* part) {
   float ear = ellipsoid(er, {0, 0, 0}, {0.3f, 0.08f, 0.25f});
   d = smin(d, ear, 0.06f);
   float nose = ellipsoid(p, {0, 2.31f, -1.23f}, {0.13f, 0.1f, 0.09f});
-  float eye = ellipsoid(m, {0.235f, 2.55f, -0.56f}, {0.1f, 0.095f, 0.08f});
+  float eye = ellipsoid(m, {0.235f, 2.55f, -0.56f}, {0.11f, 0.1f, 0.085f});
   if (part) *part = nose < d && nose < eye ? kNose : eye < d ? kEye : kFur;
   return std::min({d, nose, eye});
 }
@@ -123,11 +123,11 @@ float body(Vec3 p) {
   d = smin(d, fpaw, 0.08f);
   // The upper (left) hind leg: the round thigh, the shin folded back under it to the hock, the
   // foot lying forward on the rug beside the belly.
-  float thigh = ellipsoid(p, {0.55f, 0.78f, 3.0f}, {0.52f, 0.6f, 0.78f});
+  float thigh = ellipsoid(p, {0.62f, 0.8f, 3.0f}, {0.55f, 0.66f, 0.82f});
   float shin = capsule(p, {0.8f, 0.38f, 2.45f}, {0.78f, 0.2f, 3.55f}, 0.19f, 0.14f);
   float foot = capsule(p, {0.86f, 0.16f, 3.5f}, {0.98f, 0.14f, 2.55f}, 0.12f, 0.14f);
   float hpaw = ellipsoid(p, {1.0f, 0.14f, 2.35f}, {0.18f, 0.13f, 0.26f});
-  d = smin(d, thigh, 0.3f);
+  d = smin(d, thigh, 0.18f);
   d = smin(d, shin, 0.12f);
   d = smin(d, foot, 0.08f);
   d = smin(d, hpaw, 0.06f);
@@ -276,7 +276,11 @@ Material fur_material(Vec3 p, float& offset, Vec3& flow) {
   }
   if (b.y < 0.45f && b.z < 0.2f) {
     flow = body_dir({0, 0, -1}) + down * 0.3f;  // down the front legs to the paws
-    return b.z < -0.6f ? kCream : kBrown;
+    if (b.z > -0.6f) return kBrown;
+    // The toes: two dark grooves down the front of each paw.
+    float across = (std::abs(b.x) - 0.45f) / 0.07f;
+    if (b.z < -1.05f && std::abs(std::abs(across) - 1) < 0.28f) offset = -0.3f;
+    return kCream;
   }
   flow = body_dir({0, 0, 1}) * 0.8f + down * 0.6f;  // back towards the tail, down the flanks
   if (b.y < 0.32f && b.x > 0.6f && b.z > 2.1f && b.z < 2.7f) return kCream;  // the hind paw
@@ -493,7 +497,7 @@ Picture paint_dog() {
 
   // Strands of fur: short strokes laid the way the fur lies, one from a seed in each cell of
   // three by three pixels (some cells left plain), a shade lighter along the stroke and a
-  // shade darker beside its tip on the side away from the lamp.
+  // shade darker beside it on the side away from the lamp.
   std::vector<int> strand(kWidth * kHeight, 0);
   auto mark = [&](int x, int y, int offset, Material m) {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
@@ -521,14 +525,13 @@ Picture paint_dog() {
       for (int i = 0; i <= steps; i++)
         mark(static_cast<int>(std::lround(x + dx * i)), static_cast<int>(std::lround(y + dy * i)),
              1, l.material);
-      // The lamp is on the left: the dark side of a strand is its right or lower side.
-      int tx = static_cast<int>(std::lround(x + dx * steps - dy));
-      int ty = static_cast<int>(std::lround(y + dy * steps + dx));
-      if (dx > 0) {
-        tx = static_cast<int>(std::lround(x + dx * steps + dy));
-        ty = static_cast<int>(std::lround(y + dy * steps - dx));
-      }
-      mark(tx, ty, -1, l.material);
+      // The lamp is on the left: each strand's shadow runs beside it on its right or lower
+      // side, a pixel shorter.
+      float px = -dy, py = dx;
+      if (px + py < 0) px = dy, py = -dx;
+      for (int i = 1; i <= steps; i++)
+        mark(static_cast<int>(std::lround(x + dx * i + px)),
+             static_cast<int>(std::lround(y + dy * i + py)), -1, l.material);
     }
 
   for (int y = 0; y < kHeight; y++)
