@@ -4,7 +4,8 @@
 # menu (also in a 533x400 and a 1366x768 window), a key, a click and a scrolled article against
 # the raster of the headless host in the same state, a screenshot key, a picture the viewer draws in the same window, the exit with
 # DOS's prompt, the window closed from outside (also while a child runs), the parent killed
-# while its child runs, a child that breaks the channel, a display that cannot be opened, SDL
+# while its child runs, no session bus (nothing run from PATH for D-Bus), a child that breaks
+# the channel, a display that cannot be opened, SDL
 # that cannot be loaded, and the issue as installed: its desktop entry and icon, and
 # `zib --window` from another folder; the display server gone; the window a 1366x768 desktop
 # opens.
@@ -176,6 +177,18 @@ key space
 wait_for "the menu" "$work/menu.png"
 "$tools/wm_close" "$win"
 ended 129
+
+# No session bus: SDL's use of D-Bus must not make libdbus run dbus-launch from PATH.
+mkdir -p "$work/bus-path"
+printf '#!/bin/sh\necho "$0 $*" >>"%s/bus-ran"\nexit 1\n' "$work" >"$work/bus-path/dbus-launch"
+chmod +x "$work/bus-path/dbus-launch"
+launch env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR PATH="$work/bus-path:$PATH" ZIB_HOST=window ./ZIBMAIN
+wait_for "the opening picture without a session bus" "$work/opening.png"
+key space
+wait_for "the menu without a session bus" "$work/menu.png"
+"$tools/wm_close" "$win"
+ended 129
+[ ! -e "$work/bus-ran" ] || fail "ran $(cat "$work/bus-ran")"
 
 # Closed while the viewer draws the opening picture: both end.
 start

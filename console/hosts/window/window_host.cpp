@@ -3,6 +3,7 @@
 #include "window_host.h"
 
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,6 +82,20 @@ bool open_display(const SdlLibrary& sdl) {
   return false;
 }
 
+// SDL reaches for the session bus (for an input method, the screensaver), and libdbus, when
+// no bus is named, would autolaunch one by running dbus-launch, looked up along PATH. Nothing
+// is run on our behalf: without DBUS_SESSION_BUS_ADDRESS and without the user's bus socket
+// (XDG_RUNTIME_DIR/bus, which libdbus finds itself) the bus is named as disabled, so that SDL
+// goes on without it.
+void no_bus_autolaunch() {
+  if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); bus && *bus) return;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/') {
+    struct stat info {};
+    if (stat((std::string(run) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 }  // namespace
 
 int64_t monotonic_us() {
@@ -120,6 +135,7 @@ void WindowHost::attach(Machine& machine) {
   // renderer (and its threads) behind it: we scale the pixels ourselves.
   sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdl_.SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  no_bus_autolaunch();
   if (!open_display(sdl_)) std::exit(1);
   const int height = default_window_height();
   const int width = (height * 4 + 1) / 3;
