@@ -7,7 +7,8 @@ zib_test(terminal_input_decoder_test terminal_input_decoder_test.cpp
 target_include_directories(terminal_input_decoder_test PRIVATE ${zib_console_includes})
 
 zib_test(terminal_presenter_test terminal_presenter_test.cpp
-  ${terminal_dir}/presenter.cpp ${terminal_dir}/presenter_scroll.cpp ${cp437})
+  ${terminal_dir}/presenter.cpp ${terminal_dir}/presenter_scroll.cpp ${terminal_dir}/spare_row.cpp
+  ${cp437})
 target_include_directories(terminal_presenter_test PRIVATE ${zib_console_includes})
 
 zib_test(terminal_answers_test terminal_answers_test.cpp ${terminal_dir}/answers.cpp)
@@ -15,7 +16,7 @@ target_include_directories(terminal_answers_test PRIVATE ${zib_console_includes}
 
 zib_test(terminal_dos_screen_test terminal_dos_screen_test.cpp
   ${terminal_dir}/dos_screen.cpp ${terminal_dir}/presenter.cpp ${terminal_dir}/presenter_scroll.cpp
-  ${cp437})
+  ${terminal_dir}/spare_row.cpp ${cp437})
 target_include_directories(terminal_dos_screen_test PRIVATE ${zib_console_includes})
 
 zib_test(terminal_pictures_test terminal_pictures_test.cpp ${terminal_dir}/pictures.cpp

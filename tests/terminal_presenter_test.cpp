@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "terminal/spare_row.h"
 
 namespace zib::terminal {
 namespace {
@@ -204,13 +205,18 @@ struct Terminal {
     return c.ch == ch && (c.fg == vga_xterm_index(attr & 15) || (ch == U' ' && !exact)) &&
            c.bg == vga_xterm_index((attr >> 4) & 7) && c.blink == ((attr & 0x80) != 0);
   }
-  int wrong_cells(const TextFrame& f, int ox = 0, int oy = 0) {
+  // The cells that do not show as f says; left_out: the PC row (1-based) a 24-row terminal
+  // leaves out, the rows below it one row higher.
+  int wrong_cells(const TextFrame& f, int ox = 0, int oy = 0, int left_out = 0) {
     int wrong = 0;
-    for (int y = 1; y <= kRows; ++y)
+    for (int y = 1; y <= kRows; ++y) {
+      if (y == left_out) continue;
+      const int shift = left_out > 0 && y > left_out ? -1 : 0;
       for (int x = 1; x <= kColumns; ++x) {
         const bool exact = f.cursor_visible && x == f.cursor_x && y == f.cursor_y;
-        if (!shows(x, y, f.cells[(y - 1) * kColumns + (x - 1)], ox, oy, exact)) ++wrong;
+        if (!shows(x, y, f.cells[(y - 1) * kColumns + (x - 1)], ox, oy + shift, exact)) ++wrong;
       }
+    }
     return wrong;
   }
 };
@@ -409,7 +415,8 @@ TEST(TextPresenter, RandomScreensShowRightWithAndWithoutBce) {
     bool margins = false;
   };
   for (const Case c : {Case{true, 80, 25}, Case{false, 80, 25}, Case{true, 100, 31},
-                       Case{false, 81, 26}, Case{true, 80, 25, true}, Case{false, 100, 31, true}}) {
+                       Case{false, 81, 26}, Case{true, 80, 25, true}, Case{false, 100, 31, true},
+                       Case{true, 80, 24}, Case{false, 80, 24, true}}) {
     std::mt19937 random(7);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     TextPresenter p(ColorMode::indexed256, c.bce, c.margins);
@@ -458,11 +465,11 @@ TEST(TextPresenter, RandomScreensShowRightWithAndWithoutBce) {
       std::string out;
       p.render(f, out);
       t.play(out);
-      ASSERT_EQ(t.wrong_cells(f, p.offset_x(), p.offset_y()), 0)
+      ASSERT_EQ(t.wrong_cells(f, p.offset_x(), p.offset_y(), p.left_out()), 0)
           << "step " << step << ", BCE " << c.bce << ", " << c.columns << "x" << c.rows;
       ASSERT_TRUE(t.faults.empty()) << t.faults.front();
-      if (f.cursor_visible) {
-        ASSERT_EQ(t.row, f.cursor_y + p.offset_y());
+      if (f.cursor_visible && f.cursor_y != p.left_out()) {
+        ASSERT_EQ(p.pc_row(t.row), f.cursor_y);
         ASSERT_EQ(t.column, f.cursor_x + p.offset_x());
       }
     }
@@ -545,7 +552,7 @@ TEST(TextPresenter, TooSmallShowsNoticeThenRepaintsWhenGrown) {
   p.set_size(60, 20);
   std::string out;
   p.render(article(0), out);
-  EXPECT_NE(out.find("80x25"), std::string::npos);
+  EXPECT_NE(out.find("80x24"), std::string::npos);
   EXPECT_NE(out.find("60x20"), std::string::npos);
   std::string again;
   p.render(article(3), again);
@@ -617,6 +624,69 @@ TEST(TextPresenter, ColoursPerMode) {
     for (const auto& e : c.expected)
       EXPECT_NE(out.find(e), std::string::npos) << "attribute " << int(c.attribute) << " wants " << e;
   }
+}
+
+// Which row a 24-row terminal leaves out: a blank one first, else a rule alone, the choice kept
+// while it still serves; never a row with text.
+TEST(SpareRow, BlankRowThenRuleNeverText) {
+  TextFrame menu = blank_frame();  // the main screen: row 1 blank, a rule of blocks below it
+  put(menu, 2, 2, std::string(78, '\xdc'), 0x09);
+  put(menu, 5, 3, "Notes", 0x09);
+  for (int y = 4; y <= 25; ++y) put(menu, 3, y, "text", 0x07);
+  EXPECT_EQ(spare_row(menu.cells, -1), 0);
+
+  TextFrame frame = menu;  // the article frame: text on row 1, a rule on row 2
+  put(frame, 2, 1, "\xb0\xb1\xb2 ZIB", 0x1F);
+  EXPECT_EQ(spare_row(frame.cells, 0), 1);
+  put(frame, 2, 4, std::string(78, '\xdf'), 0x09);
+  EXPECT_EQ(spare_row(frame.cells, 3), 3) << "another rule, chosen before, stays";
+
+  TextFrame bars = frame;  // blanks of two colours are a row of coloured bars: a rule at best
+  put(bars, 1, 2, std::string(40, ' '), 0x10);
+  put(bars, 41, 2, std::string(40, ' '), 0x40);
+  EXPECT_EQ(spare_row(bars.cells, -1), 3);
+
+  TextFrame window = frame;  // a text window's empty line: frame, blanks and a scroll bar cell
+  put(window, 1, 2, "\xba" + std::string(77, ' ') + "\xb0\xba", 0x1F);
+  put(window, 1, 4, "\xba" + std::string(77, ' ') + "\xb0\xba", 0x1F);
+  EXPECT_EQ(spare_row(window.cells, -1), 0) << "no row qualifies: row 1";
+  EXPECT_EQ(spare_row(window.cells, 7), 7) << "no row qualifies: the previous one";
+
+  TextFrame later = menu;
+  put(later, 1, 1, "x", 0x07);
+  put(later, 1, 12, std::string(80, ' '), 0x07);
+  EXPECT_EQ(spare_row(later.cells, 0), 11) << "row 1 filled: the next blank row";
+}
+
+// 80x24: the screen shows without its spare row, the notice is only for smaller terminals, and
+// terminal rows map back to PC rows around the gap.
+TEST(TextPresenter, TwentyFourRowsLeaveOutTheSpareRow) {
+  TextPresenter p(ColorMode::indexed256, true);
+  p.set_size(80, 24);
+  EXPECT_FALSE(p.too_small());
+  TextFrame f = article(0);  // text on rows 4-20, blank from row 21 on
+  put(f, 1, 1, "title", 0x1F);
+  put(f, 1, 2, std::string(80, '\xc4'), 0x1F);
+  put(f, 1, 3, "author", 0x1F);
+  Terminal t(80, 24);
+  std::string out;
+  p.render(f, out);
+  t.play(out);
+  EXPECT_EQ(p.left_out(), 21) << "the first blank row goes, before the rule";
+  EXPECT_EQ(t.wrong_cells(f, 0, 0, 21), 0);
+  EXPECT_EQ(p.pc_row(20), 20);
+  EXPECT_EQ(p.pc_row(21), 22);
+  EXPECT_EQ(p.pc_row(24), 25);
+  for (int y = 21; y <= 25; ++y) put(f, 1, y, "more", 0x07);  // now only the rule can go
+  out.clear();
+  p.render(f, out);
+  t.play(out);
+  EXPECT_EQ(p.left_out(), 2);
+  EXPECT_EQ(t.wrong_cells(f, 0, 0, 2), 0);
+  EXPECT_EQ(p.pc_row(2), 3);
+  EXPECT_TRUE(t.faults.empty());
+  p.set_size(80, 23);
+  EXPECT_TRUE(p.too_small());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // presenter.cpp - the PC's text screen on a real terminal, sending only what changed.
 #include "presenter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "cp437.h"
 #include "presenter_cells.h"
+#include "spare_row.h"
 
 namespace zib::terminal {
 
@@ -105,7 +107,14 @@ void TextPresenter::set_size(int columns, int rows) {
   rows_ = rows;
   offset_x_ = columns_ > kColumns ? (columns_ - kColumns) / 2 : 0;
   offset_y_ = rows_ > kRows ? (rows_ - kRows) / 2 : 0;
+  drop_ = -1;
   invalidate();
+}
+
+int TextPresenter::pc_row(int row) const {
+  int y = row - offset_y_;
+  if (drop_ >= 0 && y > drop_) ++y;
+  return std::clamp(y, 1, kRows);
 }
 
 void TextPresenter::invalidate() {
@@ -295,12 +304,13 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
   // the top.
   int first_row = 0;
   if (cursor_row_ > offset_y_ && cursor_row_ <= offset_y_ + kRows)
-    first_row = cursor_row_ - 1 - offset_y_;
+    first_row = pc_row(cursor_row_) - 1;
   // Writing in the column of the right margin, from inside the margins, leaves a pending wrap.
   const int wrap_column = narrowed() ? margin_right_ : columns_;
   for (int k = 0; k < kRows; ++k) {
     const int y = (first_row + k) % kRows;
-    const int row = y + 1 + offset_y_;
+    if (y == drop_) continue;
+    const int row = term_row(y);
     for (int x = 0; x < kColumns; ++x) {
       const uint16_t cell = frame.cells[y * kColumns + x];
       const bool strict = y * kColumns + x == exact;
@@ -376,7 +386,7 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
     release(out);
     out += "\x1b[0m\x1b[2J\x1b[H";
     hide_cursor(out);
-    std::string notice = "Please make this terminal at least 80x25 (it is " + std::to_string(columns_) +
+    std::string notice = "Please make this terminal at least 80x24 (it is " + std::to_string(columns_) +
                          "x" + std::to_string(rows_) + ").";
     if (static_cast<int>(notice.size()) > columns_) notice.resize(columns_ > 0 ? columns_ : 0);
     out += notice;
@@ -384,6 +394,15 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
     notice_shown_ = true;
     cursor_shown_ = 0;
     return;
+  }
+  // 24 rows: one PC row left out; when another must go, the rows below it move, and all is
+  // painted again.
+  if (rows_ == kRows - 1) {
+    const int drop = spare_row(frame.cells, drop_);
+    if (drop != drop_) {
+      invalidate();
+      drop_ = drop;
+    }
   }
   if (full_) {
     release(out);
@@ -396,7 +415,7 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
   }
 
   const bool cursor_in = frame.cursor_visible && frame.cursor_x >= 1 && frame.cursor_x <= kColumns &&
-                         frame.cursor_y >= 1 && frame.cursor_y <= kRows;
+                         frame.cursor_y >= 1 && frame.cursor_y <= kRows && frame.cursor_y - 1 != drop_;
   const int exact = cursor_in ? (frame.cursor_y - 1) * kColumns + frame.cursor_x - 1 : -1;
   // What a write pass changes, to try both kinds on the same start.
   const auto state = [this] {
@@ -415,6 +434,7 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
     int only = -1;
     for (int i = 0; i < kColumns * kRows; ++i) {
       const uint16_t cell = frame.cells[i];
+      if (i / kColumns == drop_) continue;
       if ((blank_char(cell) && i != exact) || looks_same(shown_[i], cell, i == exact)) continue;
       if ((cell >> 8) == attribute_) {
         only = attribute_;
@@ -439,7 +459,7 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
   }
 
   if (cursor_in) {
-    move_to(frame.cursor_y + offset_y_, frame.cursor_x + offset_x_, out);
+    move_to(term_row(frame.cursor_y - 1), frame.cursor_x + offset_x_, out);
     if (cursor_shown_ != 1) out += "\x1b[?25h";
     cursor_shown_ = 1;
   } else {

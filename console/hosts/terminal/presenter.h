@@ -71,10 +71,16 @@ class TextPresenter {
   // terminal. The cursor saved with DECSC is no longer counted on either.
   void release(std::string& out);
 
-  // Placement: PC cell (x, y) is terminal cell (x + offset_x, y + offset_y).
+  // Placement: PC cell (x, y) is terminal cell (x + offset_x, y + offset_y), except in a
+  // terminal of 24 rows, which leaves out one PC row (spare_row.h): the rows below it are one
+  // terminal row higher.
   int offset_x() const { return offset_x_; }
   int offset_y() const { return offset_y_; }
-  bool too_small() const { return columns_ < kColumns || rows_ < kRows; }
+  // The PC row (1-based) shown on terminal row `row`, clamped to the screen.
+  int pc_row(int row) const;
+  // The PC row left out (1-based), 0 when every row is shown.
+  int left_out() const { return drop_ + 1; }
+  bool too_small() const { return columns_ < kColumns || rows_ < kRows - 1; }
 
  private:
   static constexpr uint32_t kUnknown = 0xFFFFFFFF;
@@ -86,6 +92,8 @@ class TextPresenter {
   void set_attribute(uint8_t attribute, std::string& out);
   static void sgr(ColorMode colors, int from, uint8_t attribute, std::string& out);
   void hide_cursor(std::string& out);
+  // The terminal row (1-based) of PC row y (0-based), which must not be the one left out.
+  int term_row(int y) const { return y + 1 + offset_y_ - (drop_ >= 0 && y > drop_ ? 1 : 0); }
   // Side margins narrower than the screen are set: CR, BS, CUF, CUB and autowrap honour them.
   bool narrowed() const {
     return margin_mode_ != 0 &&
@@ -99,6 +107,7 @@ class TextPresenter {
   bool bce_ = false;
   int columns_ = kColumns, rows_ = kRows;
   int offset_x_ = 0, offset_y_ = 0;
+  int drop_ = -1;             // the PC row (0-based) left out in 24 rows, -1 for none
   std::array<uint32_t, kColumns * kRows> shown_{};  // what the terminal shows, kUnknown if not known
   bool full_ = true;          // clear and paint everything next time
   bool notice_shown_ = false; // the too-small notice is on the screen

@@ -54,6 +54,7 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
   const int magnitude = best_shift < 0 ? -best_shift : best_shift;
   const int top = best_shift > 0 ? best_first : best_first - magnitude;
   const int bottom = best_shift > 0 ? best_last + magnitude : best_last;
+  if (drop_ >= top && drop_ <= bottom) return false;  // its terminal rows are not the PC's
   // The uncovered rows come in the current background where the terminal erases in it (BCE):
   // the one most of their new blanks want, so they need not be written. Elsewhere, and where
   // the region spans a terminal wider than the screen (its margins keep the terminal's own
@@ -109,15 +110,15 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
   const uint32_t uncovered = fill >= 0 ? (static_cast<uint32_t>(fill) << 12 | ' ' | kAnyForeground) : kUnknown;
   // The region stays set after the scroll (the next step usually scrolls the same rows); cursor
   // moves never cross its margins, and release() resets it before anyone else writes.
-  if (region_top_ != top + 1 + offset_y_ || region_bottom_ != bottom + 1 + offset_y_) {
+  if (region_top_ != term_row(top) || region_bottom_ != term_row(bottom)) {
     out += "\x1b[";  // DECSTBM
-    append_number(out, top + 1 + offset_y_);
+    append_number(out, term_row(top));
     out += ';';
-    append_number(out, bottom + 1 + offset_y_);
+    append_number(out, term_row(bottom));
     out += 'r';
     cursor_row_ = cursor_column_ = 0;  // DECSTBM homes the cursor
-    region_top_ = top + 1 + offset_y_;
-    region_bottom_ = bottom + 1 + offset_y_;
+    region_top_ = term_row(top);
+    region_bottom_ = term_row(bottom);
   }
   const int left = first_column + 1 + offset_x_, right = last_column + 1 + offset_x_;
   if (narrow) {
@@ -153,7 +154,7 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
       }
   }
   const size_t width = static_cast<size_t>(last_column - first_column + 1);
-  move_to(edge + 1 + offset_y_, column, out);
+  move_to(term_row(edge), column, out);
   if (best_shift > 0) {
     out.append(magnitude, '\n');  // IND at the bottom margin scrolls the region up
     for (int r = best_first; r <= best_last; ++r)

@@ -127,7 +127,7 @@ void TerminalHost::deliver(const std::vector<InputEvent>& events) {
     } else {
       MouseReport report;
       report.column = std::clamp(e.column - text_.offset_x(), 1, kColumns);
-      report.row = std::clamp(e.row - text_.offset_y(), 1, kRows);
+      report.row = text_.pc_row(e.row);
       report.buttons = e.buttons;
       machine_->mouse_report(report);
     }
