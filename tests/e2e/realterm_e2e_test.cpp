@@ -60,7 +60,10 @@ int vga_of(uint32_t rgb) {
 struct Shot {
   std::vector<uint8_t> rgb;  // rows of kScreenWidth pixels, 3 bytes each
   int pointer_x = 0, pointer_y = 0;  // the cell the mouse pointer inverts (checks skip it)
+  int left_out = 0;  // the PC row an 80x24 terminal leaves out (the rows below one higher), or 0
   bool ok() const { return rgb.size() == static_cast<size_t>(kScreenWidth * kScreenHeight * 3); }
+  // The terminal row that shows PC row y.
+  int row_of(int y) const { return left_out > 0 && y > left_out ? y - 1 : y; }
   uint32_t at(int x, int y) const {
     const uint8_t* p = &rgb[(static_cast<size_t>(y) * kScreenWidth + x) * 3];
     return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
@@ -68,7 +71,7 @@ struct Shot {
   // How many pixels of PC cell (x, y) show each VGA colour.
   std::array<int, 16> cell(int x, int y) const {
     std::array<int, 16> count{};
-    for (int py = (y - 1) * kCellHeight; py < y * kCellHeight; ++py)
+    for (int py = (row_of(y) - 1) * kCellHeight; py < row_of(y) * kCellHeight; ++py)
       for (int px = (x - 1) * kCellWidth; px < x * kCellWidth; ++px) ++count[vga_of(at(px, py))];
     return count;
   }
@@ -293,6 +296,7 @@ class RealTerminal : public ::testing::Test {
     s.rgb.assign(bytes.begin(), bytes.end());
     s.pointer_x = pointer_x_;
     s.pointer_y = pointer_y_;
+    s.left_out = left_out_;
     return s;
   }
 
@@ -345,8 +349,10 @@ class RealTerminal : public ::testing::Test {
   void point(int x, int y) {
     pointer_x_ = x;
     pointer_y_ = y;
+    Shot where;
+    where.left_out = left_out_;
     xdotool("mousemove " + std::to_string((x - 1) * kCellWidth + kCellWidth / 2) + " " +
-            std::to_string((y - 1) * kCellHeight + kCellHeight / 2));
+            std::to_string((where.row_of(y) - 1) * kCellHeight + kCellHeight / 2));
   }
   void key(const std::string& name) const { xdotool("key " + name); }
   // A click at the cell, the button held until its effect shows (the reader polls the buttons).
@@ -362,12 +368,14 @@ class RealTerminal : public ::testing::Test {
 
   // Starts the terminal, lets the reader start once the shell's lines show, and goes past the
   // opening picture to the menu; the shell's screen as it was.
-  Shot to_the_menu(const Terminal& t) {
+  // menu_left_out: the PC row the terminal leaves out at the menu (80x24), 0 for none.
+  Shot to_the_menu(const Terminal& t, int menu_left_out = 0) {
     start(t);
-    point(40, 25);  // in the window, where the keyboard goes without a window manager
+    point(40, 24);  // in the window, where the keyboard goes without a window manager
     // The shell's text, black on the terminal's white background, the second line red.
     const Shot shell = expect([](const Shot& s) { return cell_is(s, 1, 1, 0, 15) + cell_is(s, 1, 2, 4, 15); },
                               t.name + ": the shell's lines");
+    left_out_ = menu_left_out;
     std::ofstream(dir_ / "go") << "";
 
     // The opening picture, black around it although the terminal's background is white.
@@ -438,11 +446,12 @@ class RealTerminal : public ::testing::Test {
   fs::path dir_;
   std::string display_;
   int pointer_x_ = 0, pointer_y_ = 0;
+  int left_out_ = 0;  // what the screens to come leave out (Shot::left_out)
   Process x_, terminal_;
 };
 
-std::vector<std::string> xterm(const std::string& term) {
-  return {"xterm", "-tn", term, "-geometry", "80x25+0+0", "-fn", kFont, "-b", "0", "-bw", "0", "+sb"};
+std::vector<std::string> xterm(const std::string& term, const std::string& size = "80x25") {
+  return {"xterm", "-tn", term, "-geometry", size + "+0+0", "-fn", kFont, "-b", "0", "-bw", "0", "+sb"};
 }
 
 Terminal urxvt() {
@@ -455,6 +464,27 @@ TEST_F(RealTerminal, XtermAsDebianStartsIt) { read_the_issue({"xterm (TERM=xterm
 TEST_F(RealTerminal, Xterm256Colours) { read_the_issue({"xterm (TERM=xterm-256color)", xterm("xterm-256color")}); }
 
 TEST_F(RealTerminal, RxvtUnicode) { read_the_issue(urxvt()); }
+
+// 80x24, the size xterm opens at: the main screen without its blank first row, the article
+// without the rule under its title, the mouse on the right cells around the gap.
+TEST_F(RealTerminal, Xterm80x24) {
+  to_the_menu({"xterm 80x24", xterm("xterm-256color", "80x24")}, 1);
+  click(34, 3, [&](const Shot& s) { return menu(s, 3, 1, kProgramming); }, "Programming opened by a click");
+  point(40, 14);
+  expect([&](const Shot& s) { return menu(s, 3, 2, kProgramming); }, "Coding ZIB highlighted by the pointer");
+  left_out_ = 2;
+  key("Return");
+  expect([](const Shot& s) { return article(s, 6); }, "Coding ZIB opened at its top");
+  point(79, 20);
+  xdotool("mousedown 1");
+  int thumb = 0;
+  expect([&](const Shot& s) { return article(s, 0, &thumb).empty() && thumb > 6 ? "" : "thumb at " + std::to_string(thumb); },
+         "the article scrolled by a click on the track");
+  xdotool("mouseup 1");
+  left_out_ = 1;
+  key("Escape");
+  expect([&](const Shot& s) { return menu(s, 3, 2, kProgramming); }, "back at the menu");
+}
 
 // rxvt-unicode sends Alt with a cursor key as ESC and the key's own sequence: the key, at the
 // menu and in an article, and never Escape (which would quit the issue or leave the article).
