@@ -636,7 +636,7 @@ TEST(Missing, BothViewers) {
 
 // ---- a terminal that changes size ----
 
-const char* const kTooSmall = "Please make this terminal at least 80x25";
+const char* const kTooSmall = "Please make this terminal at least 80x24";
 
 TEST(Resize, TooSmallThenGrows) {
   Pane p({70, 20});

@@ -153,7 +153,9 @@ TEST_P(ProbeIn, DrawsKeysAndMouse) {
       {"Up Down Left Right", "0 72 0 80 0 75 0 77"},
       {"Home End PPage NPage IC DC", "0 71 0 79 0 73 0 81 0 82 0 83"},
       {"F1 F2 F5 F10", "0 59 0 60 0 63 0 68"},
-      {"Enter Escape Space BSpace Tab", "13 27 32 8 9"},
+      // Escape last: a key within the escape time after it is that key with Alt.
+      {"Space BSpace Tab Enter Escape", "32 8 9 13 27"},
+      {"M-Down M-NPage M-Enter", "0 80 0 81 0 28"},
       {"M-d M-q C-c", "0 32 0 16 3"},
       {"-l \x1b[H\x1bOH\x1b[1~\x1b[7~", "0 71 0 71 0 71 0 71"},
       {"-l \x1b[F\x1bOF\x1b[4~\x1b[8~", "0 79 0 79 0 79 0 79"},
@@ -275,7 +277,7 @@ TEST(ProbeScreen, ResizeRecentresAndTooSmallShowsNotice) {
   Pane pane(80, 25);
   ASSERT_TRUE(pane.wait_for_text("READY"));
   pane.tmux("resize-window -t e2e -x 60 -y 20");
-  EXPECT_TRUE(pane.wait_for_text("80x25"));
+  EXPECT_TRUE(pane.wait_for_text("80x24"));
   pane.tmux("resize-window -t e2e -x 120 -y 40");
   EXPECT_TRUE(pane.wait_for([&] { return pane.line(12 + 7).rfind(std::string(20, ' ') + "START 1 3", 0) == 0; }))
       << pane.line(19);
