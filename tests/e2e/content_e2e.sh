@@ -113,7 +113,7 @@ printf 'not a picture' >"$issue/pictures/dog.png"
 build_issue && fail "a broken PNG built"
 grep -qF "$issue/pictures/dog.png: not a PNG file" "$work/build.log" || { cat "$work/build.log" >&2; fail "the error does not name the file"; }
 [ "$(sums)" = "$before" ] || fail "the staged issue changed after a content error"
-ls "$build/issue" | grep -v -E '^(ZIBMAIN|ZIB[123]\.DAT)$' && fail "something else was left in the issue folder"
+ls "$build/issue" | grep -v -E '^(ZIBMAIN|ZIB[123]\.DAT|ITEMS\.TXT)$' && fail "something else was left in the issue folder"
 # With nothing staged yet (as on a first build), nothing is staged at all.
 rm -f "$build/issue"/*
 build_issue && fail "a broken PNG built"
