@@ -1,8 +1,10 @@
 #!/usr/bin/env node
-// Serves a folder of static files on 127.0.0.1 (the web site of the issue), gzip-compressed
-// where the browser accepts it, and prints the URL. Nothing but regular files inside the
-// folder is served: names and symbolic links are resolved, and whatever leads out of it, or is
-// not a regular file (a FIFO, a device), is not found.
+// Serves a folder of static files on 127.0.0.1 (the web site of the issue) and prints the URL.
+// Nothing but regular files inside the folder is served: names and symbolic links are
+// resolved, and whatever leads out of it, or is not a regular file (a FIFO, a device), is not
+// found. Each file is compressed once (gzip, kept while the file is unchanged) and answered
+// with an ETag and Last-Modified, so a browser asks again cheaply (304). Every answer carries
+// the Content-Security-Policy the README gives for publishing, so the page is tried under it.
 //
 //   node scripts/serve.mjs FOLDER [PORT]     PORT 0 (the default) picks a free one
 import { constants } from 'node:fs';
@@ -18,54 +20,107 @@ async function inside(root, name) {
   return file;
 }
 
-// The bytes of a regular file inside root, read from the descriptor that was checked.
-async function readInside(root, name) {
+// A regular file inside root, opened and checked: its path, its stat and its handle (the
+// caller closes it) or, with read, its bytes from the descriptor that was checked.
+async function openInside(root, name) {
   let file = await inside(root, name);
   // Opened without blocking, so that a FIFO with no writer is refused rather than waited on.
   let handle = await open(file, constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOFOLLOW);
   try {
-    if ((await handle.stat()).isDirectory()) {
+    let info = await handle.stat();
+    if (info.isDirectory()) {
       await handle.close();
+      handle = null;
       file = await inside(root, join(file, 'index.html'));
       handle = await open(file, constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOFOLLOW);
+      info = await handle.stat();
     }
-    if (!(await handle.stat()).isFile()) throw new Error('not a regular file');
-    return { file, body: await handle.readFile() };
-  } finally {
-    await handle.close();
+    if (!info.isFile()) throw new Error('not a regular file');
+    return { file, info, handle };
+  } catch (error) {
+    await handle?.close();
+    throw error;
   }
 }
 
-const TYPES = {
+export const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.mjs': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
   '.png': 'image/png',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
-export async function serve(folder, port = 0) {
+export const CONTENT_SECURITY_POLICY = [
+  "default-src 'self'",
+  "script-src 'self' 'wasm-unsafe-eval'",
+  "style-src 'self' 'unsafe-inline'",
+  "img-src 'self' data:",
+  "object-src 'none'",
+  "base-uri 'none'",
+  "frame-ancestors 'none'",
+].join('; ');
+
+// Kinds worth compressing: text, the data file and WebAssembly; pictures are compressed already.
+const COMPRESS = new Set(['.html', '.css', '.js', '.mjs', '.wasm', '.webmanifest', '.txt', '.DAT']);
+
+// options.types: MIME types by file extension over TYPES (tests spoil them).
+export async function serve(folder, port = 0, options = {}) {
   const root = await realpath(resolve(folder));
+  const types = { ...TYPES, ...(options.types ?? {}) };
+  const compressed = new Map();  // file -> { tag, gzip }
   const server = createServer(async (request, response) => {
     try {
       const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
       const named = resolve(join(root, path));
       if (named !== root && !named.startsWith(root + sep)) throw new Error('outside');
-      let { file, body } = await readInside(root, named);
+      const { file, info, handle } = await openInside(root, named);
+      let body;
+      const tag = `"${info.size.toString(16)}-${Math.floor(info.mtimeMs).toString(16)}"`;
+      const modified = new Date(Math.floor(info.mtimeMs / 1000) * 1000);
       const headers = {
-        'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
+        'Content-Type': types[extname(file)] ?? 'application/octet-stream',
         'Cache-Control': 'no-cache',
+        'ETag': tag,
+        'Last-Modified': modified.toUTCString(),
+        'Vary': 'Accept-Encoding',
         'X-Content-Type-Options': 'nosniff',
+        'Content-Security-Policy': CONTENT_SECURITY_POLICY,
       };
-      if (/\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
-        body = gzipSync(body, { level: 9 });
-        headers['Content-Encoding'] = 'gzip';
+      const since = request.headers['if-modified-since'];
+      const match = request.headers['if-none-match'];
+      const fresh = match
+        ? match.split(',').some((t) => t.trim().replace(/^W\//, '') === tag)
+        : since && Date.parse(since) >= modified.getTime();
+      try {
+        if (fresh) {
+          response.writeHead(304, headers);
+          response.end();
+          return;
+        }
+        const gzip = COMPRESS.has(extname(file)) && /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
+        const kept = compressed.get(file);
+        if (gzip && kept?.tag === tag) {
+          body = kept.gzip;
+        } else {
+          body = await handle.readFile();
+          if (gzip) {
+            body = gzipSync(body, { level: 9 });
+            compressed.set(file, { tag, gzip: body });
+          }
+        }
+        if (gzip) headers['Content-Encoding'] = 'gzip';
+      } finally {
+        await handle.close();
       }
       headers['Content-Length'] = body.length;
       response.writeHead(200, headers);
       response.end(request.method === 'HEAD' ? undefined : body);
     } catch {
+      if (response.headersSent) return;
       response.writeHead(404, { 'Content-Type': 'text/plain' });
       response.end('not found\n');
     }
