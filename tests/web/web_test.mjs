@@ -264,7 +264,7 @@ const cases = {
     await page.keyboard.press('ArrowLeft');
     await untilText(page, 'Withdraw');  // round from "Notes" to "QUIT"
     // Keys the magazine does not know are ignored.
-    for (const key of ['F12', 'Tab', 'KeyX', 'Insert']) await page.keyboard.press(key);
+    for (const key of ['F12', 'KeyX', 'Insert']) await page.keyboard.press(key);
     await page.keyboard.press('ArrowRight');
     await untilText(page, 'Disclaimer');
   }),

@@ -29,7 +29,24 @@ target_link_options(zibconsole INTERFACE
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sINITIAL_MEMORY=16777216)
 
-# The page beside the programs.
-foreach(file index.html zib.css zib.js)
-  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/hosts/web/page/${file} ${ZIB_ISSUE_DIR}/${file} COPYONLY)
+# The page beside the programs: index.html and the web app manifest carry the issue's title
+# (ZIB_ISSUE_TITLE, the one place it is set), the rest is copied.
+set(ZIB_ISSUE_TITLE "ZIB Issue 1" CACHE STRING "The issue's title on the web page")
+set(page ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web/page)
+foreach(file index.html manifest.webmanifest)
+  configure_file(${page}/${file}.in ${ZIB_ISSUE_DIR}/${file} @ONLY)
 endforeach()
+foreach(file zib.css zib.js zib-text.js)
+  configure_file(${page}/${file} ${ZIB_ISSUE_DIR}/${file} COPYONLY)
+endforeach()
+# The icons the native build made from the opening picture.
+foreach(file favicon.png icon-192.png icon-512.png)
+  configure_file(${ZIB_NATIVE_BINARY_DIR}/web-icons/${file} ${ZIB_ISSUE_DIR}/${file} COPYONLY)
+endforeach()
+# The service worker last, keyed by a hash of every other file of the site: a changed site
+# is a changed worker, which replaces the old one and its cache.
+add_custom_target(zib_service_worker ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${ZIB_ISSUE_DIR} -DTEMPLATE=${page}/sw.js.in
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web/service_worker.cmake
+  VERBATIM)
+add_dependencies(zib_service_worker ZIBMAIN ZIB2 ZIB3 zib1_dat zib_items)

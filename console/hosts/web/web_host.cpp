@@ -9,12 +9,14 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ansi.h"
+#include "cp437.h"
 #include "machine.h"
 #include "pixel/dos_prompt.h"
 #include "vga_raster.h"
@@ -34,16 +36,19 @@ EM_JS(void, zib_js_detach, (const uint16_t* cells, int cursor_x, int cursor_y), 
 });
 // The next input event: 0 none, 1 key (code string and modifier bits), 2 pointer (cell and
 // buttons in fields[0..2]). With held_buttons >= 0 a pointer report with other buttons is left
-// in the queue (-1).
-EM_JS(int, zib_js_next_event, (char* code, int code_size, int* fields, int held_buttons), {
-  return Module.zib.nextEvent(Module, code, code_size, fields, held_buttons);
+// in the queue (-1). buffered: the keys in the BIOS buffer, which the page counts with its own
+// queue so that held keys never queue more than the buffer holds.
+EM_JS(int, zib_js_next_event, (char* code, int code_size, int* fields, int held_buttons,
+                               int buffered), {
+  return Module.zib.nextEvent(Module, code, code_size, fields, held_buttons, buffered);
 });
 EM_JS(void, zib_js_bell, (), { Module.zib.bell(); });
-// Sleeps until input arrives or deadline_ms (performance.now clock) passes; polling says the
-// program waits for input (a poll or getch), not in a delay.
-EM_JS(void, zib_js_wait, (double deadline_ms, int polling), {
+// Sleeps until input arrives or wake_ms (performance.now clock) passes; polling says the
+// program waits for input (a poll or getch), not in a delay whose end is deadline_ms. While the
+// page is hidden only that deadline wakes the module (no blink, no poll slice).
+EM_JS(void, zib_js_wait, (double wake_ms, double deadline_ms, int polling), {
   Asyncify.handleSleep(function(wakeUp) {
-    Module.zib.wait(deadline_ms, polling !== 0).then(function() { wakeUp(0); });
+    Module.zib.wait(wake_ms, deadline_ms, polling !== 0).then(function() { wakeUp(0); });
   });
 });
 // Starts the named program's module on this screen with the arguments (a JSON array), the
@@ -97,6 +102,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zib_console_write(const char* data, size_t 
 // while the page's call into main is still open).
 extern "C" EMSCRIPTEN_KEEPALIVE void zib_finish() {
   zib::machine().shutdown();
+}
+
+// Called by the page before main: a variable of the program's environment (ZIB_OPEN for an
+// address that names an item).
+extern "C" EMSCRIPTEN_KEEPALIVE void zib_setenv(const char* name, const char* value) {
+  setenv(name, value, 1);
+}
+
+// The Unicode character that shows text buffer byte b: the page's text of the screen (for
+// screen readers and copying) through the same code page 437 table as the terminal's.
+extern "C" EMSCRIPTEN_KEEPALIVE int zib_unicode(int b) {
+  return static_cast<int>(zib::terminal::cp437_to_unicode(static_cast<uint8_t>(b)));
 }
 
 namespace zib {
@@ -161,7 +178,8 @@ class WebHost final : public Host {
       const int64_t blink =
           next_blink_redraw_us(machine_->video, raster_extras(*machine_, now), now);
       if (blink >= 0) wake = std::min(wake, blink);
-      zib_js_wait(static_cast<double>(wake) / 1000.0, machine_->delaying ? 0 : 1);
+      zib_js_wait(static_cast<double>(wake) / 1000.0, static_cast<double>(deadline_us) / 1000.0,
+                  machine_->delaying ? 0 : 1);
       if (deliver_all(false)) return;
       if (blinking()) refresh_blink();
     }
@@ -228,8 +246,9 @@ class WebHost final : public Host {
     int fields[3];
     for (;;) {
       const bool hold = pointer || after_pointer;
-      const int kind = zib_js_next_event(code, sizeof code, fields,
-                                         hold ? static_cast<int>(last_buttons_) : -1);
+      const int kind =
+          zib_js_next_event(code, sizeof code, fields, hold ? static_cast<int>(last_buttons_) : -1,
+                            static_cast<int>(machine_->keyboard.size()));
       if (kind == 0) break;
       any = true;
       if (kind < 0) break;

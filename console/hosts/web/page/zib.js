@@ -3,13 +3,26 @@
 //
 // A module's host (console/hosts/web/web_host.cpp) reaches the page through Module.zib, the
 // `screen` object below: it draws, takes input from the one queue, sleeps until input or a
-// deadline, and starts other programs. Everything is loaded from this site.
+// deadline, and starts other programs. Everything is loaded from this site. The screen's text
+// for screen readers and copying, the title and the address: zib-text.js.
+import { ScreenText, parseItems } from './zib-text.js';
 
 const canvas = document.getElementById('pc');
 const context = canvas.getContext('2d', { alpha: false });
 const statusLine = document.getElementById('status');
 const againButton = document.getElementById('again');
 const fullscreenButton = document.getElementById('fullscreen');
+const copyButton = document.getElementById('copy');
+const keysPanel = document.getElementById('keys');
+const helpLine = document.getElementById('help');
+const loading = document.getElementById('loading');
+const notice = document.getElementById('notice');
+
+// The issue's title: the document's own, the one place it is written.
+const ISSUE_TITLE = document.title;
+canvas.setAttribute('aria-label', `The PC screen: ${ISSUE_TITLE}`);
+const KEYBOARD_BUFFER = 15;   // the BIOS keyboard buffer's keys
+const LONG_PRESS_MS = 500;    // a touch held this long is the right button
 
 const COLUMNS = 80;
 const ROWS = 25;
@@ -22,33 +35,96 @@ const NESTING_LIMIT = 3;
 // A DOS file name: what spawn may look up on this site, nothing else.
 const PROGRAM_NAME = /^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$/;
 
+// Downloads, counted for the loading indicator: each response's body passes a counter.
+const received = { bytes: 0, total: 0 };
+function counted(response) {
+  if (!response.ok || !response.body) return response;
+  // A compressed body's length is not what the stream gives: no total then.
+  const length = Number(response.headers.get('Content-Length'));
+  if (length > 0 && !response.headers.get('Content-Encoding')) received.total += length;
+  const counter = new TransformStream({
+    transform(chunk, controller) {
+      received.bytes += chunk.byteLength;
+      showProgress();
+      controller.enqueue(chunk);
+    },
+  });
+  return new Response(response.body.pipeThrough(counter),
+                      { status: response.status, statusText: response.statusText, headers: response.headers });
+}
+function showProgress() {
+  if (!loading.isConnected) return;
+  const bar = loading.querySelector('progress');
+  if (received.total > 0) {
+    bar.max = received.total;
+    bar.value = Math.min(received.bytes, received.total);
+  }
+  loading.firstChild.textContent = `Loading\u2026 ${Math.round(received.bytes / 1024)} KB`;
+}
+
 // The programs of this site, loaded on first use: the module factory and the compiled wasm.
 // A program the site does not have is MISSING; one that is there but will not load is an
-// error the page shows.
+// error the page shows, and is fetched again the next time it is needed.
 const MISSING = new Error('no such program');
 const programs = new Map();
+let attempts = 0;
 function loadProgram(name) {
   if (!programs.has(name)) {
-    const loading = fetch(`${name}.wasm`).then((response) => {
+    // After a failure the module's script is asked for under a new address: a browser may
+    // keep a failed import for the page's life.
+    const retry = attempts ? `?try=${attempts}` : '';
+    const loading = (async () => {
+      const factory = import(`./${name}.mjs${retry}`).then((m) => m.default);
+      factory.catch(() => {});
+      const response = counted(await fetch(`${name}.wasm`));
       if (response.status === 404) throw MISSING;
       if (!response.ok) throw new Error(`${name}.wasm: HTTP ${response.status}`);
-      return Promise.all([
-        WebAssembly.compileStreaming(response),
-        import(`./${name}.mjs`).then((m) => m.default),
-      ]);
-    }).then(([wasm, factory]) => ({ factory, wasm }));
-    loading.catch(() => {});  // a missing program is an answer (-1), not an error
+      // Compiled while it streams in; a server that sends another type than application/wasm
+      // gets it compiled from its bytes instead.
+      const wasm = /^application\/wasm\b/i.test(response.headers.get('Content-Type') ?? '')
+        ? WebAssembly.compileStreaming(response)
+        : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+      return { factory: await factory, wasm: await wasm };
+    })();
+    loading.catch((e) => {
+      // A missing program is an answer (-1), not an error; anything else is tried again.
+      if (e !== MISSING) {
+        programs.delete(name);
+        attempts++;
+      }
+    });
     programs.set(name, loading);
   }
   return programs.get(name);
 }
 
 // ZIB1.DAT as the site serves it; null when it has none (the reader then says so itself).
+// A download that failed is tried again when the issue is read again.
 let dataFile = null;
-const dataFileLoad = fetch('ZIB1.DAT')
-  .then((response) => (response.ok ? response.arrayBuffer() : null))
-  .then((bytes) => { dataFile = bytes ? new Uint8Array(bytes) : null; })
-  .catch(() => { dataFile = null; });
+let dataLoad = null;
+function loadData() {
+  dataLoad ??= fetch('ZIB1.DAT').then(counted).then((response) => {
+    if (response.ok) return response.arrayBuffer();
+    if (response.status === 404) return null;
+    throw new Error(`ZIB1.DAT: HTTP ${response.status}`);
+  }).then((bytes) => { dataFile = bytes ? new Uint8Array(bytes) : null; });
+  dataLoad.catch(() => { dataLoad = null; });
+  return dataLoad;
+}
+
+// The items' names (ITEMS.TXT), for the address and the screen's text.
+let itemsText = '';
+let items = [];
+let itemsLoad = null;
+function loadItems() {
+  itemsLoad ??= fetch('ITEMS.TXT').then((r) => (r.ok ? r.text() : '')).then((text) => {
+    itemsText = text;
+    items = parseItems(text);
+    screenText.setItems(items);
+  });
+  itemsLoad.catch(() => { itemsLoad = null; });
+  return itemsLoad;
+}
 
 function showStatus(text) {
   statusLine.textContent = text;
@@ -60,6 +136,15 @@ function showStatus(text) {
 const pointer = { column: 41, row: 13, buttons: 0 };
 const queue = [];
 let wakeWaiting = null;  // resolves the foreground program's wait
+let buffered = 0;        // keys in the foreground program's BIOS buffer, as its host last said
+
+function pushKey(code, modifiers = 0) {
+  // As on a PC, a full buffer takes no more: a held key stops when it is let go.
+  const queued = queue.reduce((n, e) => n + (e.kind === 1 ? 1 : 0), 0);
+  if (queued + buffered >= KEYBOARD_BUFFER) return;
+  queue.push({ kind: 1, code, modifiers });
+  wake();
+}
 
 function wake() {
   if (wakeWaiting) {
@@ -99,6 +184,7 @@ const screen = {
   attach(module, cellsPointer, cursorPointer, commandPointer, commandSize) {
     const entry = running.find((r) => r.module === module);
     if (entry) entry.cells = cellsPointer;
+    screenText.useModule(module);
     // The pointer as it is: a child sees a button its parent saw go down.
     queue.unshift({ kind: 2, column: pointer.column, row: pointer.row, buttons: pointer.buttons });
     if (!leftScreen) {
@@ -118,6 +204,11 @@ const screen = {
     }
     const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, rgbaPointer, width * height * 4);
     context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (loading.isConnected) loading.remove();
+    // The text screen, or none while a picture (mode 13h, 640 wide) shows.
+    const entry = running.find((r) => r.module === module);
+    const cells = entry?.cells ? module.HEAPU16.subarray(entry.cells >> 1, (entry.cells >> 1) + 2000) : null;
+    screenText.update(width === 640 ? null : cells);
   },
 
   detach(module, cellsPointer, x, y) {
@@ -126,7 +217,8 @@ const screen = {
     if (entry) entry.cells = 0;
   },
 
-  nextEvent(module, codePointer, codeSize, fieldsPointer, heldButtons) {
+  nextEvent(module, codePointer, codeSize, fieldsPointer, heldButtons, keysBuffered) {
+    buffered = keysBuffered;
     const event = queue[0];
     if (!event) return 0;
     if (event.kind === 2 && heldButtons >= 0 && event.buttons !== heldButtons) return -1;
@@ -143,17 +235,19 @@ const screen = {
     return event.kind;
   },
 
-  // Until input arrives or the deadline (performance.now) passes. polling: the program waits
-  // for input there (not in a delay).
-  wait(deadline, polling) {
+  // Until input arrives or wakeAt (performance.now) passes. polling: the program waits for
+  // input there, not in a delay that ends at deadline. While the page is hidden only that
+  // deadline wakes the program: no blink, no poll slice; a change of visibility wakes it too.
+  wait(wakeAt, deadline, polling) {
     if (queue.length) return Promise.resolve();
     screen.polling = polling;
     return new Promise((resolve) => {
-      const timer = setTimeout(() => {
+      const until = !document.hidden ? wakeAt : polling ? Infinity : deadline;
+      const timer = until === Infinity ? 0 : setTimeout(() => {
         if (wakeWaiting === done) wakeWaiting = null;
         screen.polling = false;
         resolve();
-      }, Math.max(0, deadline - performance.now()));
+      }, Math.max(0, until - performance.now()));
       const done = () => {
         clearTimeout(timer);
         screen.polling = false;
@@ -210,7 +304,11 @@ async function run(name, program, args) {
       },
       preRun: [(m) => {
         m.FS.mkdir(FOLDER);
-        if (name === FIRST_PROGRAM && dataFile) m.FS.writeFile(`${FOLDER}/ZIB1.DAT`, dataFile);
+        if (name === FIRST_PROGRAM) {
+          if (dataFile) m.FS.writeFile(`${FOLDER}/ZIB1.DAT`, dataFile);
+          // The item the address names: the platform types its keys after the opening picture.
+          if (itemsText) m.FS.writeFile(`${FOLDER}/ITEMS.TXT`, itemsText);
+        }
         m.FS.chdir(FOLDER);
       }],
       print: (line) => console.log(`${name}: ${line}`),
@@ -226,6 +324,15 @@ async function run(name, program, args) {
       module.stringToUTF8(arg, p, size);
       return p;
     });
+    if (name === FIRST_PROGRAM && opening) {
+      const [variable, value] = ['ZIB_OPEN', opening.name].map((text) => {
+        const size = module.lengthBytesUTF8(text) + 1;
+        const p = module._malloc(size);
+        module.stringToUTF8(text, p, size);
+        return p;
+      });
+      module._zib_setenv(variable, value);
+    }
     const table = module._malloc(4 * (pointers.length + 1));
     pointers.forEach((p, i) => { module.HEAP32[(table >> 2) + i] = p; });
     module.HEAP32[(table >> 2) + pointers.length] = 0;
@@ -249,7 +356,8 @@ async function run(name, program, args) {
 
 // Keys: the key's place (KeyboardEvent.code) and the shift states go to the program (which
 // ignores what a PC keyboard does not have). The browser keeps F5 (reload), F11 (full screen),
-// F12 and the Meta key's combinations, and with Ctrl held it keeps its own shortcuts too.
+// F12 and the Meta key's combinations, and with Ctrl held it keeps its own shortcuts too; Tab
+// moves the focus between the screen and the page's controls (the programs never use it).
 const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
 function keyCode(event) {
   // The keypad with num lock on types digits, off moves like the grey keys.
@@ -260,15 +368,17 @@ function keyCode(event) {
 window.addEventListener('keydown', (event) => {
   if (event.target instanceof HTMLButtonElement) return;
   if (BROWSER_KEYS.has(event.code) || event.metaKey || !event.code) return;
+  if (event.code === 'Tab' && !event.ctrlKey && !event.altKey) return;
   if (!event.ctrlKey) event.preventDefault();  // no scrolling, no find-as-you-type
   const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
     (event.getModifierState('CapsLock') ? 8 : 0);
-  queue.push({ kind: 1, code: keyCode(event), modifiers });
-  wake();
+  pushKey(keyCode(event), modifiers);
 });
 
-// The pointer: mouse, pen and touch. The canvas's cell under the pointer, the buttons held;
-// a touch or a pen tap is the pointer moved there, then the left button down and up.
+// The pointer: mouse, pen and touch. The canvas's cell under the pointer, the buttons held.
+// A touch or a pen contact is the pointer moved there; lifted soon it is a click of the left
+// button there, moved on it is the left button held (a drag), held still for LONG_PRESS_MS it
+// is the right button (the article viewer's way back).
 function cellAt(event) {
   const box = canvas.getBoundingClientRect();
   return {
@@ -276,27 +386,86 @@ function cellAt(event) {
     row: Math.floor(((event.clientY - box.top) / box.height) * ROWS) + 1,
   };
 }
+let contact = null;  // the touch or pen contact in progress: { id, cell, pressed, timer }
+function endContact() {
+  if (contact) clearTimeout(contact.timer);
+  contact = null;
+}
 canvas.addEventListener('pointerdown', (event) => {
   event.preventDefault();
   canvas.focus();
   canvas.setPointerCapture(event.pointerId);
   const { column, row } = cellAt(event);
-  if (event.pointerType !== 'mouse') pushPointer(column, row, 0);
-  pushPointer(column, row, event.pointerType === 'mouse' ? event.buttons & 7 : 1);
+  if (event.pointerType === 'mouse') {
+    pushPointer(column, row, event.buttons & 7);
+    return;
+  }
+  useTouch();
+  if (contact) {  // a second finger: a pinch, the browser's
+    if (contact.pressed) pushPointer(pointer.column, pointer.row, 0);
+    endContact();
+    return;
+  }
+  pushPointer(column, row, 0);
+  const id = event.pointerId;
+  contact = {
+    id, cell: { column, row }, pressed: 0,
+    timer: setTimeout(() => {
+      if (contact?.id !== id || contact.pressed) return;
+      contact.pressed = 2;
+      pushPointer(column, row, 2);
+      navigator.vibrate?.(20);
+    }, LONG_PRESS_MS),
+  };
 });
 canvas.addEventListener('pointermove', (event) => {
   const { column, row } = cellAt(event);
-  const buttons = event.pointerType === 'mouse' ? event.buttons & 7 : (event.buttons ? 1 : 0);
-  if (column === pointer.column && row === pointer.row && buttons === pointer.buttons) return;
-  pushPointer(column, row, buttons);
+  if (event.pointerType === 'mouse') {
+    const buttons = event.buttons & 7;
+    if (column === pointer.column && row === pointer.row && buttons === pointer.buttons) return;
+    pushPointer(column, row, buttons);
+    return;
+  }
+  if (contact?.id !== event.pointerId) return;
+  if (!contact.pressed) {
+    if (column === contact.cell.column && row === contact.cell.row) return;
+    // Moved on: the left button went down where the contact began.
+    clearTimeout(contact.timer);
+    contact.pressed = 1;
+    pushPointer(contact.cell.column, contact.cell.row, 1);
+  }
+  pushPointer(column, row, contact.pressed);
 });
 const pointerUp = (event) => {
   const { column, row } = cellAt(event);
-  pushPointer(column, row, event.pointerType === 'mouse' ? event.buttons & 7 : 0);
+  if (event.pointerType === 'mouse') {
+    pushPointer(column, row, event.buttons & 7);
+    return;
+  }
+  if (contact?.id !== event.pointerId) return;
+  if (!contact.pressed && event.type === 'pointerup') pushPointer(column, row, 1);  // a tap
+  if (contact.pressed || event.type === 'pointerup') pushPointer(column, row, 0);
+  endContact();
 };
 canvas.addEventListener('pointerup', pointerUp);
 canvas.addEventListener('pointercancel', pointerUp);
 canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+
+// On a touch device (a coarse pointer, or at the first touch) the PC keys as buttons.
+const TOUCH_HELP = 'Tap a title or an item to open it \u00b7 the keys below move, open and go back \u00b7 ' +
+  'hold a finger on the screen to go back \u00b7 pinch to zoom';
+function useTouch() {
+  if (document.body.classList.contains('touch')) return;
+  document.body.classList.add('touch');
+  keysPanel.hidden = false;
+  helpLine.textContent = TOUCH_HELP;
+}
+if (matchMedia('(pointer: coarse)').matches) useTouch();
+window.addEventListener('touchstart', useTouch, { passive: true, once: true });
+keysPanel.addEventListener('click', (event) => {
+  const key = event.target.closest('button[data-code]');
+  if (key) pushKey(key.dataset.code);
+});
 
 fullscreenButton.addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
@@ -305,13 +474,86 @@ fullscreenButton.addEventListener('click', () => {
 });
 document.addEventListener('fullscreenchange', () => canvas.focus());
 
+// Copy text: the open article as plain text, else what the screen shows.
+let lastCopy = null;
+copyButton.addEventListener('click', async () => {
+  const text = screenText.articleText(dataFile) ?? screenText.text();
+  lastCopy = text;
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch {
+    // No asynchronous clipboard (an older browser, or not allowed): the selection's way.
+    const area = document.createElement('textarea');
+    area.value = text;
+    area.className = 'visually-hidden';
+    document.body.append(area);
+    area.select();
+    document.execCommand('copy');
+    area.remove();
+  }
+  screenText.announce(screenText.shown === 'article' ? 'The article was copied.' : 'The screen was copied.');
+});
+
+// A hidden page costs nothing: its program sleeps until a deadline it waits on (zib.wait);
+// shown again, the screen is drawn again and the program looks at the time.
+let hiddenFrame = null;
+document.addEventListener('visibilitychange', () => {
+  if (document.hidden) {
+    hiddenFrame = context.getImageData(0, 0, canvas.width, canvas.height);
+  } else if (hiddenFrame) {
+    if (hiddenFrame.width === canvas.width && hiddenFrame.height === canvas.height)
+      context.putImageData(hiddenFrame, 0, 0);
+    hiddenFrame = null;
+  }
+  wake();
+});
+
+// The page's address names the item being read (#instructions); an address that names one
+// opens it after the opening picture.
+function itemNamed(hash) {
+  const name = decodeURIComponent(hash.replace(/^#/, ''));
+  return items.find((item) => item.name === name) ?? null;
+}
+let opening = null;  // the item the address named when the issue started
+const screenText = new ScreenText({
+  mirror: document.getElementById('text'),
+  say: document.getElementById('say'),
+  issueTitle: ISSUE_TITLE,
+  onItem(item) {
+    const hash = item ? `#${item.name}` : '';
+    if (location.hash !== hash) history.replaceState(null, '', hash || `${location.pathname}${location.search}`);
+  },
+  onMenu: menuShown,
+});
+window.addEventListener('hashchange', () => {
+  const item = itemNamed(location.hash);
+  if (item && item !== screenText.reading) location.reload();
+});
+
+// Once the menu shows: the viewers' modules fetched for later, the site kept for offline.
+let menuSeen = false;
+function menuShown() {
+  if (menuSeen) return;
+  menuSeen = true;
+  loadProgram('ZIB3.DAT').catch(() => {});
+  navigator.serviceWorker?.register('sw.js').catch(() => {});
+}
+
 // Reads the issue: the reader from the DOS prompt, and the offer to read again at its end.
 async function read() {
   againButton.hidden = true;
   showStatus('');
   leftScreen = null;
   queue.length = 0;
-  await dataFileLoad;
+  try {
+    await loadData();
+  } catch (e) {
+    dataFile = null;
+    showStatus(`ZIB1.DAT could not be loaded (${e?.message ?? e}); reading again tries once more.`);
+  }
+  await loadItems().catch(() => {});
+  opening = itemNamed(location.hash);
+  if (opening) screenText.expect(opening);
   const status = await screen.spawn(FIRST_PROGRAM, [FIRST_PROGRAM], null);
   if (status < 0 && !statusLine.textContent) showStatus(`${FIRST_PROGRAM} could not be started.`);
   againButton.hidden = false;
@@ -334,9 +576,22 @@ window.zib = {
   running: () => running.map((r) => r.name),
   // True while the foreground program waits for input with nothing queued for it.
   ready: () => screen.polling && queue.length === 0,
+  lastCopy: () => lastCopy,
 };
 
-// Load the viewer early, while the reader starts, so the opening picture comes at once.
-loadProgram('ZIB2.DAT');
-canvas.focus();
-read();
+// Opened as a file the page cannot load its programs: the notice in the HTML stays and says
+// how to serve the folder. Otherwise it goes, and everything the start needs is fetched at
+// once, side by side: the reader, the data file, the items and the viewer of the opening
+// picture.
+if (location.protocol === 'file:') {
+  loading.remove();
+  notice.style.animationDelay = '0s';
+} else {
+  notice.remove();
+  loadProgram(FIRST_PROGRAM).catch(() => {});
+  loadData().catch(() => {});
+  loadItems().catch(() => {});
+  loadProgram('ZIB2.DAT').catch(() => {});
+  canvas.focus();
+  read();
+}

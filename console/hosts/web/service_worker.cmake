@@ -1,0 +1,20 @@
+# Writes the site's service worker (sw.js) from TEMPLATE into SITE: the list of the site's
+# files and a version made from their contents, so that any change to the site changes the
+# worker. Run at every build; the worker is rewritten only when it would differ.
+file(GLOB files RELATIVE ${SITE} ${SITE}/*)
+list(REMOVE_ITEM files sw.js)
+list(SORT files)
+set(digests "")
+set(names "'./'")
+foreach(file ${files})
+  if(IS_DIRECTORY ${SITE}/${file})
+    continue()
+  endif()
+  file(SHA256 ${SITE}/${file} digest)
+  string(APPEND digests "${file} ${digest}\n")
+  string(APPEND names ",\n  './${file}'")
+endforeach()
+string(SHA256 version "${digests}")
+string(SUBSTRING ${version} 0 16 ZIB_SITE_VERSION)
+set(ZIB_SITE_FILES "${names}")
+configure_file(${TEMPLATE} ${SITE}/sw.js @ONLY)
