@@ -452,7 +452,7 @@ canvas.addEventListener('pointercancel', pointerUp);
 canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 
 // On a touch device (a coarse pointer, or at the first touch) the PC keys as buttons.
-const TOUCH_HELP = 'Tap a title or an item to open it \u00b7 the keys below move, open and go back \u00b7 ' +
+const TOUCH_HELP = 'Tap a title or an item to open it \u00b7 the PC keys move, open and go back \u00b7 ' +
   'hold a finger on the screen to go back \u00b7 pinch to zoom';
 function useTouch() {
   if (document.body.classList.contains('touch')) return;
