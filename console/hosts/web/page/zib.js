@@ -443,8 +443,16 @@ const pointerUp = (event) => {
     return;
   }
   if (contact?.id !== event.pointerId) return;
-  if (!contact.pressed && event.type === 'pointerup') pushPointer(column, row, 1);  // a tap
-  if (contact.pressed || event.type === 'pointerup') pushPointer(column, row, 0);
+  if (!contact.pressed) {
+    // A tap: a click where the contact began (the first touch may have moved the screen, the
+    // PC keys appearing beside it).
+    if (event.type === 'pointerup') {
+      pushPointer(contact.cell.column, contact.cell.row, 1);
+      pushPointer(contact.cell.column, contact.cell.row, 0);
+    }
+  } else {
+    pushPointer(column, row, 0);
+  }
   endContact();
 };
 canvas.addEventListener('pointerup', pointerUp);
