@@ -22,7 +22,7 @@ if(TARGET zibreader)
   endif()
   # The main screen through the VGA raster.
   zib_test(reader_raster_test ${CMAKE_CURRENT_SOURCE_DIR}/reader_raster_test.cpp
-    LIBS zibreader_testsupport zibreader)
+    LIBS zibreader_testsupport zibreader PkgConfig::LIBPNG)
 endif()
 
 # The reader end to end in tmux, from the issue folder as built.

@@ -20,7 +20,8 @@ zib_test(terminal_dos_screen_test terminal_dos_screen_test.cpp
 target_include_directories(terminal_dos_screen_test PRIVATE ${zib_console_includes})
 
 zib_test(terminal_pictures_test terminal_pictures_test.cpp ${terminal_dir}/pictures.cpp
-  LIBS PkgConfig::CHAFA)
+  ${terminal_dir}/chafa_library.cpp LIBS ${CMAKE_DL_LIBS})
+target_include_directories(terminal_pictures_test PRIVATE ${CHAFA_INCLUDE_DIRS})
 target_include_directories(terminal_pictures_test PRIVATE ${zib_console_includes})
 
 # End to end: the probe program in tmux (label e2e).

@@ -47,13 +47,42 @@ TEST(TerminalPictures, WideTerminalCentresAndTallOneKeepsTheShape) {
   Picture p;
   PicturePresenter pictures(PictureMode::symbols, ColorMode::indexed256);
   std::string out;
-  pictures.render(p.frame, p.dac, 200, 50, 10, 20, out);  // 50 rows: 133 columns wide
-  EXPECT_NE(out.find("\x1b[1;34H"), std::string::npos);
+  pictures.render(p.frame, p.dac, 200, 50, 10, 20, out);  // capped at 40 rows: 107 columns
+  EXPECT_NE(out.find("\x1b[6;47H"), std::string::npos);
   out.clear();
   pictures.render(p.frame, p.dac, 80, 60, 10, 20, out);  // 80 columns: 30 rows high
   EXPECT_NE(out.find("\x1b[16;1H"), std::string::npos);
   EXPECT_EQ(count(out, ";1H\x1b["), 30u) << "30 picture rows";
   EXPECT_EQ(out.find("38;5;1m"), std::string::npos) << "no theme colours 0-15";
+}
+
+// A large terminal gets the picture at most 1280x800 of its pixels, 4:3 and centred: 300x100
+// cells of 10x20 would otherwise make a 2660x2000 canvas. 1280x800 holds 4:3 at 40 rows of 20
+// pixels and 107 columns of 10; sixel keeps off the last row.
+TEST(TerminalPictures, LargeTerminalCapsThePictureAndCentresIt) {
+  Picture p;
+  const struct {
+    PictureMode mode;
+    int columns, rows, cell_width, cell_height;
+    const char* first_row;  // where the picture's first row starts
+    int picture_rows;
+  } cases[] = {
+      {PictureMode::symbols, 300, 100, 10, 20, "\x1b[31;97H", 40},
+      {PictureMode::sixel, 300, 100, 10, 20, "\x1b[30;97H", 0},
+      {PictureMode::symbols, 300, 100, 8, 16, "\x1b[26;84H", 50},  // 133x50 cells: 1064x800
+      {PictureMode::symbols, 100, 30, 10, 20, "\x1b[1;11H", 30},   // under the cap: fills it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first_row + 2);
+    PicturePresenter pictures(c.mode, ColorMode::indexed256);
+    std::string out;
+    pictures.render(p.frame, p.dac, c.columns, c.rows, c.cell_width, c.cell_height, out);
+    EXPECT_NE(out.find(c.first_row), std::string::npos);
+    if (c.picture_rows) {
+      const std::string column = c.first_row + std::string(c.first_row).find(';');
+      EXPECT_EQ(count(out, column), static_cast<size_t>(c.picture_rows)) << "rows of the picture";
+    }
+  }
 }
 
 // The screen around the picture is the PC's black, never the terminal's own background: the

@@ -1,14 +1,13 @@
 // pictures.cpp - mode 13h through libchafa.
 #include "pictures.h"
 
-#include <chafa.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "chafa_library.h"
 
 namespace zib::terminal {
 namespace {
@@ -18,6 +17,12 @@ bool starts_with(const char* s, const char* prefix) {
 }
 
 bool equals(const char* s, const char* t) { return s && std::strcmp(s, t) == 0; }
+
+// The largest picture, as a multiple of the PC's 320x200 in the terminal's pixels.
+constexpr int kMaxScale = 4;
+
+// x >= 0 to the nearest whole number (halves up).
+int rounded(double x) { return static_cast<int>(x + 0.5); }
 
 // SGR for a black background in the terminal's colours: the PC's screen is black around its
 // picture, whatever the terminal's own background (light themes are common).
@@ -93,19 +98,32 @@ void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeig
     cell_height = 20;
   }
 
-  // The picture's cells: 4:3 on the screen, as large as fits. Graphics protocols keep off the
-  // last row so that the cursor stepping below the image never scrolls the screen.
+  // The picture's cells: 4:3 on the screen, as large as fits, but no larger than four times
+  // the PC's 320x200 in the terminal's pixels (1280x800): beyond that a picture shows nothing
+  // more, and chafa's buffers (a sixel image above all) grow with every pixel. Graphics
+  // protocols keep off the last row so that the cursor stepping below the image never scrolls
+  // the screen.
   const int usable_rows = mode_ == PictureMode::symbols ? rows : std::max(1, rows - 1);
-  int width = columns;
-  int height = static_cast<int>(std::lround(width * cell_width * 3.0 / (4.0 * cell_height)));
-  if (height > usable_rows) {
-    height = usable_rows;
-    width = std::min(columns, static_cast<int>(std::lround(height * cell_height * 4.0 / (3.0 * cell_width))));
+  const int max_columns = std::min(columns, std::max(1, kMaxScale * kFrameWidth / cell_width));
+  const int max_rows = std::min(usable_rows, std::max(1, kMaxScale * kFrameHeight / cell_height));
+  int width = max_columns;
+  int height = rounded(width * cell_width * 3.0 / (4.0 * cell_height));
+  if (height > max_rows) {
+    height = max_rows;
+    width = std::min(max_columns, rounded(height * cell_height * 4.0 / (3.0 * cell_width)));
   }
   height = std::max(1, height);
   width = std::max(1, width);
   const int left = (columns - width) / 2 + 1;
   const int top = (usable_rows - height) / 2 + 1;
+
+  // libchafa is loaded with the first picture; without it the screen says why it stays black.
+  const ChafaLibrary* c = chafa_library();
+  if (!c) {
+    out += black_background(colors_);
+    out += "\x1b[2J\x1b[?25l\x1b[1;1H(no picture: libchafa cannot be loaded)\x1b[0m";
+    return;
+  }
 
   std::vector<uint8_t> rgba(kFrameWidth * kFrameHeight * 4);
   for (int i = 0; i < kFrameWidth * kFrameHeight; ++i) {
@@ -116,45 +134,45 @@ void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeig
     rgba[i * 4 + 3] = 255;
   }
 
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, width, height);
-  chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
+  ChafaCanvasConfig* config = c->canvas_config_new();
+  c->canvas_config_set_geometry(config, width, height);
+  c->canvas_config_set_cell_geometry(config, cell_width, cell_height);
   switch (mode_) {
     case PictureMode::symbols: {
-      chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-      ChafaSymbolMap* symbols = chafa_symbol_map_new();
-      chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
+      c->canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+      ChafaSymbolMap* symbols = c->symbol_map_new();
+      c->symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
                                                                          CHAFA_SYMBOL_TAG_SPACE));
-      chafa_symbol_map_remove_by_tags(symbols, CHAFA_SYMBOL_TAG_WIDE);
-      chafa_canvas_config_set_symbol_map(config, symbols);
-      chafa_symbol_map_unref(symbols);
+      c->symbol_map_remove_by_tags(symbols, CHAFA_SYMBOL_TAG_WIDE);
+      c->canvas_config_set_symbol_map(config, symbols);
+      c->symbol_map_unref(symbols);
       break;
     }
-    case PictureMode::sixel: chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS); break;
-    case PictureMode::kitty: chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY); break;
+    case PictureMode::sixel: c->canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS); break;
+    case PictureMode::kitty: c->canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY); break;
   }
   switch (colors_) {
-    case ColorMode::truecolor: chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR); break;
-    case ColorMode::indexed256: chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240); break;
-    case ColorMode::ansi16: chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16); break;
-    case ColorMode::ansi8: chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_8); break;
+    case ColorMode::truecolor: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR); break;
+    case ColorMode::indexed256: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240); break;
+    case ColorMode::ansi16: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16); break;
+    case ColorMode::ansi8: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_8); break;
   }
   if (mode_ != PictureMode::symbols)
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+    c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
   // Matching colours to a fixed palette in RGB turns the pictures' purples and blues grey; in
   // DIN99d they keep their hue. Measured over the six pictures in the 240, 16 and 8 colour
   // palettes (mean CIEDE2000 per pixel and per cell): DIN99d is as close or closer in every case,
   // e.g. 12.0 against 13.9 on "Chrome Ant" in 240 colours, where RGB keeps 40% of the chroma.
-  if (chafa_canvas_config_get_canvas_mode(config) != CHAFA_CANVAS_MODE_TRUECOLOR)
-    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
+  if (c->canvas_config_get_canvas_mode(config) != CHAFA_CANVAS_MODE_TRUECOLOR)
+    c->canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
 
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), kFrameWidth,
+  ChafaCanvas* canvas = c->canvas_new(config);
+  c->canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), kFrameWidth,
                                kFrameHeight, kFrameWidth * 4);
   // The fallback entry knows every sequence; we chose what the terminal gets above.
-  ChafaTermDb* db = chafa_term_db_get_default();
-  ChafaTermInfo* info = chafa_term_db_get_fallback_info(db);
-  GString* printed = chafa_canvas_print(canvas, info);
+  ChafaTermDb* db = c->term_db_get_default();
+  ChafaTermInfo* info = c->term_db_get_fallback_info(db);
+  GString* printed = c->canvas_print(canvas, info);
 
   if (repaint_all) {
     out += black_background(colors_);
@@ -180,10 +198,10 @@ void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeig
     out.append(text);
     out += "\x1b[0m";
   }
-  g_string_free(printed, TRUE);
-  chafa_term_info_unref(info);
-  chafa_canvas_unref(canvas);
-  chafa_canvas_config_unref(config);
+  c->string_free(printed, TRUE);
+  c->term_info_unref(info);
+  c->canvas_unref(canvas);
+  c->canvas_config_unref(config);
 }
 
 void PicturePresenter::leave(std::string& out) {
