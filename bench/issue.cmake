@@ -2,7 +2,7 @@
 if(TARGET issue_bench)
   target_sources(issue_bench PRIVATE ${PROJECT_SOURCE_DIR}/console/pc/cp437.cpp)
   target_include_directories(issue_bench PRIVATE ${zib_console_includes})
-  target_link_libraries(issue_bench PRIVATE util)
+  target_link_libraries(issue_bench PRIVATE util zib_issue_tables)
   target_compile_definitions(issue_bench PRIVATE ZIB_BENCH_ISSUE_DIR="${ZIB_ISSUE_DIR}")
   add_dependencies(issue_bench ZIBMAIN ZIB2 ZIB3)
   if(TARGET zib1_dat)

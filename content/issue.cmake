@@ -14,3 +14,15 @@ add_custom_command(OUTPUT ${ZIB_ISSUE_DIR}/ZIB1.DAT
   COMMENT "Staging ZIB1.DAT"
   VERBATIM)
 add_custom_target(zib1_dat ALL DEPENDS ${ZIB_ISSUE_DIR}/ZIB1.DAT)
+
+# The reader's tables (record offsets, menus, the launcher's pictures) from the manifest, as a
+# translation unit of their own: zib_issue_tables, linked into the reader.
+set(ZIB_TABLES_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/issue_tables.cpp)
+add_custom_command(OUTPUT ${ZIB_TABLES_SOURCE}
+  COMMAND zibpack tables ${ZIB_CONTENT_MANIFEST} ${ZIB_TABLES_SOURCE}
+  DEPENDS zibpack ${ZIB_CONTENT_MANIFEST}
+  COMMENT "Making the reader's tables"
+  VERBATIM)
+set_property(GLOBAL APPEND PROPERTY ZIB_CONTENT_OUTPUTS ${ZIB_TABLES_SOURCE})
+add_library(zib_issue_tables STATIC ${ZIB_TABLES_SOURCE})
+target_include_directories(zib_issue_tables PRIVATE ${PROJECT_SOURCE_DIR}/reader)

@@ -13,16 +13,8 @@
 
 static const char* const launchtoken = ZIB_LAUNCH_TOKEN;  // the word only the reader passes
 
-static const char* const LaunchTable[6][2] = {
-    {"ZIB2.DAT", "1"},  // opening picture
-    {"ZIB2.DAT", "2"},  // closing picture
-    {"ZIB2.DAT", "3"},  // "Warped Reality"
-    {"ZIB3.DAT", "1"},  // "Chrome Ant"
-    {"ZIB3.DAT", "2"},  // "? ? ? ? ?"
-    {"ZIB3.DAT", "3"},  // "AnimaPaint Demo"
-};                      // viewer file and picture argument, pic 1..6
-
-static const short ItemPic[4] = {3, 5, 4, 6};  // VGA Art items 1..4 to pic; 2 and 3 crossed
+// LaunchTable (viewer file and picture argument of pic 1..6) and ItemPic (menu 5's items to pic)
+// are the issue's, made from its manifest at build time.
 
 void ShowAPic(void) {
   if (currentmenu == 5 && currentselect >= 1 && currentselect <= 4)

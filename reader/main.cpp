@@ -1,4 +1,4 @@
-// main.cpp - ZIBMAIN's start-up, main loop, menu dispatch and exit; the menu tables.
+// main.cpp - ZIBMAIN's start-up, main loop, menu dispatch and exit; the action table.
 #include <stdio.h>
 #include <string.h>
 
@@ -13,18 +13,8 @@ short done = 0;           // non-zero ends the main loop at the end of its pass;
 short pic = 1;            // the picture ShowVGA shows next: 1 opening, 2 closing, 3..6 gallery
 short Mouse = 0;          // 1 when a mouse driver answered at start-up, else 0
 
-const char* const TBStrings[6] = {"Notes",    "Software Reviews", "Programming",
-                                  "Art Talk", "VGA Art",          "QUIT"};  // bar titles
-const short TBLOCX[6] = {5, 14, 34, 50, 62, 73};  // first column of each title on row 3
-const short NumSelect[6] = {4, 5, 2, 3, 4, 5};    // items of each menu
-const char* const SELStrings[6][5] = {
-    {"Welcome !", "Instructions", "Greets", "Disclaimer", ""},
-    {"Norton 6.01", "AnimaPaint 1.0", "Eco Quest", "Looking Ahead", "Games Outlook"},
-    {"C vs. Pascal", "Coding ZIB", "", "", ""},
-    {"VGA Controversy", "About the Dog", "3D Art and Animation", "", ""},
-    {"Warped Reality", "? ? ? ? ?", "Chrome Ant", "AnimaPaint Demo", ""},
-    {"Quit", "Exit", "Leave", "Bye", "Withdraw"},
-};                           // item texts of each menu, "" beyond its count
+// The menu tables TBStrings, TBLOCX, NumSelect and SELStrings are the issue's, made from its
+// manifest at build time (zibpack tables).
 void (*Action[6][5])(void);  // what each item runs; empty entries do nothing
 
 // The action table, emptied and then filled once at start-up; the article memory blanked.

@@ -10,7 +10,8 @@
 
 #include "textoff.h"
 
-// Reader state and menu tables (main.cpp).
+// Reader state (main.cpp); the menu tables, the record offsets and the picture tables are the
+// issue's, made from its manifest at build time (zibpack tables).
 extern short currentmenu;                   // the open menu, 1..6
 extern short currentselect;                 // the highlighted item of the open menu
 extern short done;                          // non-zero ends the main loop
@@ -39,7 +40,7 @@ void PopUp(void);
 void DrawMenuSelects(void);
 void EraseMenu(void);
 
-// Data file and article memory (datafile.cpp); TextOff comes from textoff.h.
+// Data file and article memory (datafile.cpp); TextOff is declared in textoff.h.
 extern const char* datafile1;          // "ZIB1.DAT", looked for in the current directory
 extern short article;                  // the record ShowAscii and ReadInArticle read
 extern unsigned char Title[20];        // title of the article read last, space-padded
@@ -60,6 +61,9 @@ void DrawText(void);
 void DrawPercent(void);
 
 // Picture launcher (launch.cpp).
+extern const char* const LaunchTable[6][2];  // viewer file and picture argument of pic 1..6
+extern const short ItemPic[4];               // the pic of each item of menu 5
+
 void ShowAPic(void);
 void ShowVGA(void);
 

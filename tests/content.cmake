@@ -3,9 +3,10 @@
 if(TARGET zibpack_core AND TARGET zibreader)
   zib_test(zibpack_test ${CMAKE_CURRENT_SOURCE_DIR}/zibpack_test.cpp
     LIBS zibpack_core zib_tool_common zibreader_testsupport zibreader)
+  target_compile_definitions(zibpack_test PRIVATE ZIB_TEST_CONTENT_DIR="${ZIB_CONTENT_DIR}")
 endif()
 if(TARGET zibpack)
-  add_test(NAME zib1_dat_check COMMAND zibpack check ${ZIB_ISSUE_DIR}/ZIB1.DAT)
+  add_test(NAME zib1_dat_check COMMAND zibpack check ${ZIB_ISSUE_DIR}/ZIB1.DAT ${ZIB_CONTENT_DIR}/manifest)
   set_tests_properties(zib1_dat_check PROPERTIES LABELS content)
 endif()
 

@@ -4,6 +4,7 @@ if(ZIB_TMUX AND TARGET ZIBMAIN AND TARGET ZIB2 AND TARGET ZIB3)
   zib_test(issue_e2e_test e2e/issue_e2e_test.cpp e2e/issue_e2e.cpp
     ${PROJECT_SOURCE_DIR}/console/pc/cp437.cpp LABELS e2e)
   target_include_directories(issue_e2e_test PRIVATE ${zib_console_includes})
+  target_link_libraries(issue_e2e_test PRIVATE zib_issue_tables)
   target_compile_definitions(issue_e2e_test PRIVATE
     ZIB_ISSUE_DIR="${ZIB_ISSUE_DIR}" ZIB_LAUNCH_TOKEN="${ZIB_LAUNCH_TOKEN}")
   add_dependencies(issue_e2e_test ZIBMAIN ZIB2 ZIB3)

@@ -29,10 +29,21 @@ namespace {
 
 const std::string kManifest = std::string(ZIB_TEST_SOURCE_DIR) + "/content/manifest";
 
+// The shipped issue's tables, as its manifest lays them out.
+const Tables& shipped() {
+  static const Tables tables = [] {
+    Tables t;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(load_tables(kManifest, t, errors)) << errors.front();
+    return t;
+  }();
+  return tables;
+}
+
 // A small issue: two screens and fourteen short articles.
 std::vector<RecordSource> small_issue() {
   std::vector<RecordSource> records;
-  for (int n = 1; n <= record_count(); ++n) {
+  for (int n = 1; n <= shipped().record_count(); ++n) {
     RecordSource r;
     r.record = n;
     r.kind = record_kind(n);
@@ -48,7 +59,7 @@ std::vector<RecordSource> small_issue() {
 }
 
 std::string built(const std::vector<RecordSource>& records) {
-  Layout layout = build_image(records);
+  Layout layout = build_image(records, shipped());
   EXPECT_TRUE(layout.errors.empty()) << layout.errors.front();
   return layout.image;
 }
@@ -74,22 +85,22 @@ std::string all_problems(const Report& report) {
 TEST(ZibpackLayout, EveryRecordStartsAfterItsOffsetAndEndsAtTheNext) {
   const std::string image = built(small_issue());
   EXPECT_EQ(static_cast<uint8_t>(image[0]), kEndByte);
-  for (int n = 1; n <= record_count(); ++n) {
+  for (int n = 1; n <= shipped().record_count(); ++n) {
     SCOPED_TRACE(n);
-    const int64_t first = record_first(n);
+    const int64_t first = shipped().first(n);
     ASSERT_LT(first, static_cast<int64_t>(image.size()));
     if (record_kind(n) == Kind::Screen)
       EXPECT_EQ(image.substr(first, 4), "\x1b[2J");
     else
       EXPECT_EQ(image.substr(first, 6), "Title ");
     // The only end bytes of an article lie after its title and author and at its end.
-    int64_t end = n < record_count() ? record_end(n) : static_cast<int64_t>(image.size()) - 1;
+    int64_t end = n < shipped().record_count() ? shipped().end(n) : static_cast<int64_t>(image.size()) - 1;
     int ends = 0;
     for (int64_t i = first; i < end; ++i) ends += is_end_byte(static_cast<uint8_t>(image[i]));
     EXPECT_EQ(ends, record_kind(n) == Kind::Screen ? 0 : 2);
     EXPECT_EQ(static_cast<uint8_t>(image[end]), kEndByte);
   }
-  EXPECT_TRUE(check_image(image).problems.empty()) << all_problems(check_image(image));
+  EXPECT_TRUE(check_image(image, shipped()).problems.empty()) << all_problems(check_image(image, shipped()));
 }
 
 // The real issue as the reader reads it: every title, author and line of the article sources,
@@ -167,7 +178,7 @@ TEST(ZibpackBuild, ErrorsNameTheRecordAndWhatIsWrong) {
     SCOPED_TRACE(c.name);
     std::vector<RecordSource> records = small_issue();
     c.damage(records[c.record - 1]);
-    Layout layout = build_image(records);
+    Layout layout = build_image(records, shipped());
     ASSERT_EQ(layout.errors.size(), 1u);
     EXPECT_NE(layout.errors[0].find(c.message), std::string::npos) << layout.errors[0];
     EXPECT_TRUE(layout.image.empty());
@@ -365,19 +376,19 @@ TEST(ZibpackCheck, ReportsEachProblemOfADamagedFile) {
     return image;
   };
   auto screen = [&](std::string image, int n, const std::string& bytes) {
-    std::string padded = *pad_screen(bytes, record_span(n));
-    return put(image, record_first(n), padded);
+    std::string padded = *pad_screen(bytes, shipped().span(n));
+    return put(image, shipped().first(n), padded);
   };
   const Case cases[] = {
       {"truncated in record 5",
-       [&](std::string image) { return image.substr(0, record_first(5) + 100); },
+       [&](std::string image) { return image.substr(0, shipped().first(5) + 100); },
        {"record 5: the file ends inside it", "record 6: starts at byte 8299, beyond the end",
         "record 16: starts at byte"}},
       {"a stray 0xFA in record 7's text",
-       [&](std::string image) { return put(image, record_first(7) + 500, "\xFA"); },
-       {"record 7: ends early: byte 0xFA at " + std::to_string(record_first(7) + 500)}},
+       [&](std::string image) { return put(image, shipped().first(7) + 500, "\xFA"); },
+       {"record 7: ends early: byte 0xFA at " + std::to_string(shipped().first(7) + 500)}},
       {"record 3 without its end byte",
-       [&](std::string image) { return put(image, record_end(3), "x"); },
+       [&](std::string image) { return put(image, shipped().end(3), "x"); },
        {"record 3: has no end byte at 2897"}},
       {"a main screen that scrolls",
        [&](std::string image) { return screen(image, 1, std::string(25, '\n') + "\x1b[0m"); },
@@ -408,23 +419,23 @@ TEST(ZibpackCheck, ReportsEachProblemOfADamagedFile) {
              "T23456789012345678901234\xFA"
              "A\xFA" +
              std::string(80, 'w') + "\r\nx\ny\r\n";
-         return put(image, record_first(6), text + std::string(record_span(6) - text.size(), ' '));
+         return put(image, shipped().first(6), text + std::string(shipped().span(6) - text.size(), ' '));
        },
        {"record 6: the title has more than 20 bytes", "record 6: line 1 is wider than 72",
         "record 6: line 3 ends in a line feed without a carriage return"}},
       {"a last line without a line end",
-       [&](std::string image) { return put(image, record_end(5) - 6, "\r\nend!"); },
+       [&](std::string image) { return put(image, shipped().end(5) - 6, "\r\nend!"); },
        {"record 5: the last line has no line end"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Report report = check_image(c.damage(good));
+    Report report = check_image(c.damage(good), shipped());
     EXPECT_FALSE(report.unusable);
     for (const std::string& p : c.problems)
       EXPECT_TRUE(has_problem(report, p)) << p << "\n" << all_problems(report);
   }
-  EXPECT_TRUE(check_image(good).problems.empty()) << all_problems(check_image(good));
-  EXPECT_TRUE(check_image("").unusable);
+  EXPECT_TRUE(check_image(good, shipped()).problems.empty()) << all_problems(check_image(good, shipped()));
+  EXPECT_TRUE(check_image("", shipped()).unusable);
 }
 
 // A scratch folder, removed with everything in it.
@@ -553,3 +564,157 @@ TEST(ZibpackOutput, WrittenWholeThroughAFileOfItsOwn) {
 }
 
 }  // namespace
+
+// The manifest lays out the reader's tables. A small manifest of the same shape as the shipped
+// one, changed line by line: every change that does not fit the tables is refused with the
+// line and the reason.
+std::string small_manifest() {
+  return "screen main.scr span 750\n"
+         "screen frame.scr span 929\n"
+         "menu \"Notes\" column 5\n"
+         "article a.txt span 100 item \"First\"\n"
+         "menu \"Reviews\" column 14\n"
+         "article b.txt span 100 item \"Second\"\n"
+         "menu \"Code\" column 30\n"
+         "article c.txt span 100 item \"Third\"\n"
+         "menu \"Art\" column 40\n"
+         "article d.txt item \"Fourth\"\n"
+         "menu \"VGA Art\" column 62\n"
+         "item \"Picture\" picture B2\n"
+         "menu \"QUIT\" column 73\n"
+         "item \"Quit\"\n"
+         "picture A1 title\n";
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+TEST(ZibpackManifest, LaysOutTheTablesAndRefusesWhatDoesNotFit) {
+  std::vector<std::string> errors;
+  Manifest m = parse_manifest(small_manifest(), "m");
+  Tables t = make_tables(m, errors);
+  ASSERT_TRUE(m.errors.empty() && errors.empty()) << (m.errors.empty() ? errors : m.errors)[0];
+  EXPECT_EQ(t.record_count(), 6);
+  EXPECT_EQ(t.text_off[1], 751);
+  EXPECT_EQ(t.text_off[5], 751 + 930 + 3 * 101);
+  EXPECT_EQ(t.span(5), 100);
+  EXPECT_EQ(t.span(6), -1);
+  EXPECT_EQ(t.titles[1], "Reviews");
+  EXPECT_EQ(t.counts[4], 1);
+  EXPECT_EQ(t.item_pic[0], 5);  // B2 is the reader's picture 5
+
+  std::string five_items, six_items;
+  for (int i = 0; i < 5; ++i) five_items += "item \"P\" picture A3\n";
+  for (int i = 0; i < 6; ++i) six_items += "item \"Q\"\n";
+  std::string many_records;
+  for (int i = 0; i < 25; ++i) many_records += "article x.txt span 10 item \"X\"\n";
+  struct Case {
+    const char* name;
+    std::string manifest;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no span", replaced(small_manifest(), "a.txt span 100", "a.txt"),
+       "m, line 4: record 3 needs its room in bytes"},
+      {"a span on the last record", replaced(small_manifest(), "d.txt", "d.txt span 5"),
+       "m, line 10: the last record runs to the end"},
+      {"a span that is no number", replaced(small_manifest(), "span 100", "span lots"),
+       "m, line 4: the span is a number of bytes, not \"lots\""},
+      {"an article without its item", replaced(small_manifest(), " item \"First\"", ""),
+       "m, line 4: expected \"article PATH span N item"},
+      {"a screen among the articles",
+       replaced(small_manifest(), "article b.txt span 100 item \"Second\"", "screen b.scr span 100"),
+       "m, line 6: record 4 must be an article"},
+      {"a title past column 80", replaced(small_manifest(), "column 73", "column 78"),
+       "menu 6 (\"QUIT\") runs from column 78 to 81"},
+      {"titles that overlap", replaced(small_manifest(), "column 14", "column 8"),
+       "menu 2 (\"Reviews\") starts at column 8, on or before the end of the title before it"},
+      {"seven menus", small_manifest() + "menu \"More\" column 78\n",
+       "m: 7 menus; the reader's bar has 6"},
+      {"five pictures", replaced(small_manifest(), "item \"Picture\" picture B2\n", five_items),
+       "menu 5 (\"VGA Art\") has 5 items; a menu has 1 to 4"},
+      {"six items", replaced(small_manifest(), "item \"Quit\"\n", six_items),
+       "menu 6 (\"QUIT\") has 6 items; a menu has 1 to 5"},
+      {"31 records", replaced(small_manifest(), "article d.txt", many_records + "article d.txt"),
+       "m: 31 records; the reader's table holds 30"},
+      {"an item too wide for the box",
+       replaced(small_manifest(), "\"First\"", "\"" + std::string(76, 'w') + "\""),
+       "m, line 4: the item has 76 characters; the menu box fits 75"},
+      {"a picture item in the quit menu", replaced(small_manifest(), "\"Quit\"", "\"Quit\" picture A1"),
+       "m, line 14: an item of menu 6 quits and shows no picture"},
+      {"no such slot", replaced(small_manifest(), "picture B2", "picture C1"),
+       "m, line 12: expected \"item \\\"TEXT\\\"\" (menu 6) or"},
+      {"an article before the menus",
+       replaced(small_manifest(), "menu \"Notes\" column 5\n", ""),
+       "m, line 3: an article is an item of menus 1 to 4"},
+      {"an unclosed quote", replaced(small_manifest(), "\"Code\"", "\"Code"),
+       "m, line 7: a quoted text is not closed"},
+      {"a character beyond code page 437", replaced(small_manifest(), "First", "\u20ac"),
+       "m, line 4: the item holds U+20AC, which is not in code page 437"},
+      {"an unknown entry", small_manifest() + "colour red\n", "m, line 16: unknown entry \"colour\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> problems;
+    Manifest bad = parse_manifest(c.manifest, "m");
+    make_tables(bad, problems);
+    problems.insert(problems.begin(), bad.errors.begin(), bad.errors.end());
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems[0].find(c.message), std::string::npos) << problems[0];
+  }
+}
+
+// The shipped manifest gives the reader the tables it always had, and the reader is built with
+// the tables that zibpack makes from it.
+TEST(ZibpackManifest, TheShippedIssueKeepsItsTables) {
+  const Tables& t = shipped();
+  const int32_t offsets[16] = {0,     751,   1681,  2897,  7162,  8298,  8693,  11721,
+                               15213, 17634, 20746, 24959, 28876, 38351, 42881, 44066};
+  for (int n = 0; n < 30; ++n) EXPECT_EQ(t.text_off[n], n < 16 ? offsets[n] : 0) << n;
+  const char* const titles[6] = {"Notes", "Software Reviews", "Programming",
+                                 "Art Talk", "VGA Art", "QUIT"};
+  const short columns[6] = {5, 14, 34, 50, 62, 73}, counts[6] = {4, 5, 2, 3, 4, 5};
+  const char* const items[6][5] = {
+      {"Welcome !", "Instructions", "Greets", "Disclaimer", ""},
+      {"Norton 6.01", "AnimaPaint 1.0", "Eco Quest", "Looking Ahead", "Games Outlook"},
+      {"C vs. Pascal", "Coding ZIB", "", "", ""},
+      {"VGA Controversy", "About the Dog", "3D Art and Animation", "", ""},
+      {"Warped Reality", "? ? ? ? ?", "Chrome Ant", "AnimaPaint Demo", ""},
+      {"Quit", "Exit", "Leave", "Bye", "Withdraw"},
+  };
+  for (int m = 0; m < 6; ++m) {
+    EXPECT_EQ(t.titles[m], titles[m]);
+    EXPECT_EQ(t.columns[m], columns[m]);
+    EXPECT_EQ(t.counts[m], counts[m]);
+    for (int s = 0; s < 5; ++s) EXPECT_EQ(t.items[m][s], items[m][s]);
+  }
+  const short item_pic[4] = {3, 5, 4, 6};  // items 2 and 3 crossed
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(t.item_pic[s], item_pic[s]);
+  EXPECT_EQ(t.box_left(), 28);
+  EXPECT_EQ(t.box_right(), 52);
+  EXPECT_EQ(t.box_top(), 7);
+  EXPECT_EQ(t.box_bottom(), 19);
+}
+
+// The reader is built with the tables that zibpack makes from the manifest it was built with.
+TEST(ZibpackManifest, TheReaderHoldsTheTablesOfItsManifest) {
+  Tables t;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(load_tables(std::string(ZIB_TEST_CONTENT_DIR) + "/manifest", t, errors))
+      << errors.front();
+  for (int n = 0; n < 30; ++n) EXPECT_EQ(TextOff[n], t.text_off[n]) << n;
+  for (int m = 0; m < 6; ++m) {
+    EXPECT_EQ(TBStrings[m], t.titles[m]);
+    EXPECT_EQ(TBLOCX[m], t.columns[m]);
+    EXPECT_EQ(NumSelect[m], t.counts[m]);
+    for (int s = 0; s < 5; ++s) EXPECT_EQ(SELStrings[m][s], t.items[m][s]);
+  }
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(ItemPic[s], t.item_pic[s]);
+  for (int p = 0; p < 6; ++p) {
+    EXPECT_STREQ(LaunchTable[p][0], p < 3 ? "ZIB2.DAT" : "ZIB3.DAT");
+    EXPECT_EQ(LaunchTable[p][1], std::to_string(p % 3 + 1));
+  }
+}

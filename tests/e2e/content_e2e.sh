@@ -50,7 +50,7 @@ sed -i 's|^picture B1 .*|picture B1 pictures/red-blue.png|' "$issue/manifest"
                  pack("V", 0), pack("CC", 1, 1), pack("vvvv", 80, 25, 0, 0), pack("CC", 1, 1),
                  sprintf("%-22s", "IBM VGA");'
 } >"$issue/screens/main.ans"
-sed -i 's|^screen *screens/main.scr$|screen  screens/main.ans|' "$issue/manifest"
+sed -i 's|^screen *screens/main.scr |screen  screens/main.ans |' "$issue/manifest"
 grep -q "screens/main.ans" "$issue/manifest" || fail "the manifest has no main screen line to change"
 printf 'Title: Welcome !\nAuthor: A. Newcomer\n\nThis is issue two, made in a folder of its own.\n' >"$issue/articles/03-welcome.txt"
 build_issue || { tail -n 40 "$work/build.log" >&2; fail "the changed issue does not build"; }
@@ -63,7 +63,7 @@ grep -qF "(screens/main.ans): drawn with iCE colours (SAUCE): 5 cell(s)" "$work/
 # is made.
 sed -i "s|^article articles/04-instructions.txt|article $issue/articles/04-instructions.txt|" "$issue/manifest"
 ! "$main_build/tools/zibpack/zibpack" new "$work/issue-three" "$issue" >"$work/new.log" 2>&1 || fail "zibpack new took an absolute source path"
-grep -qF "manifest, line 10: $issue/articles/04-instructions.txt: an absolute path" "$work/new.log" || { cat "$work/new.log" >&2; fail "the absolute path was not named with its line"; }
+grep -qF "manifest, line 15: $issue/articles/04-instructions.txt: an absolute path" "$work/new.log" || { cat "$work/new.log" >&2; fail "the absolute path was not named with its line"; }
 [ ! -e "$work/issue-three" ] || fail "a refused zibpack new left a folder"
 sed -i "s|^article $issue/articles/04-instructions.txt|article articles/04-instructions.txt|" "$issue/manifest"
 "$main_build/tools/zibpack/zibpack" new "$work/issue-three" "$issue" >"$work/new.log" || { cat "$work/new.log" >&2; fail "zibpack new from issue two"; }

@@ -23,28 +23,37 @@ std::string cell_name(int x, int y) {
 
 // A region of the screen that the reader draws over, and why it must be left black.
 struct Region {
-  const char* name;
+  std::string name;
   int left, top, right, bottom;
 };
 
-constexpr Region kMainScreenRegions[] = {
-    {"the menu bar title \"Notes\"", 5, 3, 9, 3},
-    {"the menu bar title \"Software Reviews\"", 14, 3, 29, 3},
-    {"the menu bar title \"Programming\"", 34, 3, 44, 3},
-    {"the menu bar title \"Art Talk\"", 50, 3, 57, 3},
-    {"the menu bar title \"VGA Art\"", 62, 3, 68, 3},
-    {"the menu bar title \"QUIT\"", 73, 3, 76, 3},
-    {"the menu area (columns 28-52, rows 7-19), blanked on every menu switch", 28, 7, 52, 19},
-};
+// The cells the reader draws over the main screen: the bar's titles and the largest menu box.
+std::vector<Region> main_screen_regions(const Tables& tables) {
+  std::vector<Region> regions;
+  for (int m = 0; m < Tables::kMenus; ++m) {
+    const int left = tables.columns[m];
+    regions.push_back({"the menu bar title \"" + tables.titles[m] + "\"", left, 3,
+                       left + static_cast<int>(tables.titles[m].size()) - 1, 3});
+  }
+  const int l = tables.box_left(), r = tables.box_right(), t = tables.box_top(),
+            b = tables.box_bottom();
+  regions.push_back({"the menu area (columns " + std::to_string(l) + "-" + std::to_string(r) +
+                         ", rows " + std::to_string(t) + "-" + std::to_string(b) +
+                         "), blanked on every menu switch",
+                     l, t, r, b});
+  return regions;
+}
 
-constexpr Region kFrameRegions[] = {
+std::vector<Region> frame_regions() {
+  return {
     {"the author (columns 15-34, row 3)", 15, 3, 34, 3},
     {"the title (columns 53-72, row 3)", 53, 3, 72, 3},
     {"the percentage (columns 76-78, row 3)", 76, 3, 78, 3},
     {"the text window (columns 4-75, rows 6-22), left as it is below a short article", 4, 6, 75,
      22},
     {"the scroll bar (column 79, rows 6-22)", 79, 6, 79, 22},
-};
+  };
+}
 
 // Reads one field: up to the first end byte or the end of the image. Returns where it
 // stopped: the end byte's offset, or the image's size.
@@ -146,7 +155,7 @@ void check_text(const std::string& label, const std::string& text, RecordInfo& i
 }
 
 void check_screen(const std::string& label, int record, const std::string& bytes, RecordInfo& info,
-                  std::vector<std::string>& problems) {
+                  const Tables& tables, std::vector<std::string>& problems) {
   Rendered r = render_screen(bytes);
   info.content = r.last_change + 1;
   if (!r.scrolls.empty())
@@ -163,9 +172,8 @@ void check_screen(const std::string& label, int record, const std::string& bytes
     problems.push_back(label + ": rings the bell at byte " + std::to_string(r.bells.front()) +
                        " of the record, every time it is shown");
   auto regions =
-      record == 1
-          ? std::vector<Region>(std::begin(kMainScreenRegions), std::end(kMainScreenRegions))
-      : record == 2 ? std::vector<Region>(std::begin(kFrameRegions), std::end(kFrameRegions))
+      record == 1   ? main_screen_regions(tables)
+      : record == 2 ? frame_regions()
                     : std::vector<Region>{};
   for (const Region& region : regions) {
     int count = 0, fx = 0, fy = 0;
@@ -190,7 +198,7 @@ void check_screen(const std::string& label, int record, const std::string& bytes
 
 }  // namespace
 
-Report check_image(const std::string& image) {
+Report check_image(const std::string& image, const Tables& tables) {
   Report report;
   if (image.empty()) {
     report.unusable = true;
@@ -198,14 +206,14 @@ Report check_image(const std::string& image) {
     return report;
   }
   const auto size = static_cast<int64_t>(image.size());
-  const int count = record_count();
+  const int count = tables.record_count();
   for (int n = 1; n <= count; ++n) {
     RecordInfo info;
     info.record = n;
     info.kind = record_kind(n);
     const std::string label = record_label(n, "");
-    const int64_t first = record_first(n), end = record_end(n);
-    info.span = record_span(n);
+    const int64_t first = tables.first(n), end = tables.end(n);
+    info.span = tables.span(n);
     if (first > size) {
       info.present = false;
       report.problems.push_back(label + ": starts at byte " + std::to_string(first) +
@@ -246,7 +254,7 @@ Report check_image(const std::string& image) {
                                 " bytes after it that are never read");
     }
     if (info.kind == Kind::Screen) {
-      check_screen(label, n, screen, info, report.problems);
+      check_screen(label, n, screen, info, tables, report.problems);
     } else {
       check_field(label, "title", title, report.problems);
       check_field(label, "author", author, report.problems);
@@ -261,7 +269,7 @@ Report check_image(const std::string& image) {
   return report;
 }
 
-std::string format_report(const Report& report) {
+std::string format_report(const Report& report, const Tables& tables) {
   std::string out;
   char line[256];
   if (!report.records.empty()) {
@@ -271,7 +279,7 @@ std::string format_report(const Report& report) {
   }
   for (const RecordInfo& r : report.records) {
     std::string fill = "-";
-    if (r.present && r.span > 0 && record_end(r.record) >= 0)
+    if (r.present && r.span > 0 && tables.end(r.record) >= 0)
       fill = std::to_string(r.content * 100 / r.span) + "%";
     if (r.kind == Kind::Screen)
       std::snprintf(line, sizeof line, "%-4d %-8s %6lld %5s\n", r.record, kind_name(r.kind),

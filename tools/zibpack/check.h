@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "manifest.h"
 
 namespace zibpack {
 
@@ -26,9 +27,10 @@ struct Report {
   std::vector<std::string> problems;  // each names its record
 };
 
-Report check_image(const std::string& image);
+// The file read as a reader built with these tables reads it.
+Report check_image(const std::string& image, const Tables& tables);
 
 // The table of records, then the problems.
-std::string format_report(const Report& report);
+std::string format_report(const Report& report, const Tables& tables);
 
 }  // namespace zibpack

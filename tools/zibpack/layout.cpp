@@ -4,15 +4,9 @@
 #include <array>
 #include <cstdio>
 
-#include "textoff.h"
+#include "manifest.h"
 
 namespace zibpack {
-
-int record_count() {
-  int count = 1;
-  while (count < static_cast<int>(std::size(TextOff)) && TextOff[count] != 0) ++count;
-  return count;
-}
 
 Kind record_kind(int record) {
   return record <= 2 ? Kind::Screen : Kind::Article;
@@ -20,19 +14,6 @@ Kind record_kind(int record) {
 
 const char* kind_name(Kind kind) {
   return kind == Kind::Screen ? "screen" : "article";
-}
-
-int64_t record_first(int record) {
-  return int64_t{TextOff[record - 1]} + 1;
-}
-
-int64_t record_end(int record) {
-  return record < record_count() ? TextOff[record] : -1;
-}
-
-int64_t record_span(int record) {
-  int64_t end = record_end(record);
-  return end < 0 ? -1 : end - record_first(record);
 }
 
 std::string record_label(int record, const std::string& origin) {
@@ -133,9 +114,9 @@ std::optional<std::string> article_end_byte(const Article& article) {
 
 }  // namespace
 
-Layout build_image(const std::vector<RecordSource>& records) {
+Layout build_image(const std::vector<RecordSource>& records, const Tables& tables) {
   Layout layout;
-  const int count = record_count();
+  const int count = tables.record_count();
   if (static_cast<int>(records.size()) != count) {
     layout.errors.push_back("the layout has " + std::to_string(count) + " records, " +
                             std::to_string(records.size()) + " given");
@@ -150,7 +131,7 @@ Layout build_image(const std::vector<RecordSource>& records) {
                               kind_name(record_kind(n)));
       continue;
     }
-    const int64_t span = record_span(n);
+    const int64_t span = tables.span(n);
     std::optional<std::string> bytes;
     size_t natural = 0;
     if (source.kind == Kind::Screen) {
@@ -178,7 +159,9 @@ Layout build_image(const std::vector<RecordSource>& records) {
     if (!bytes) {
       layout.errors.push_back(label + ": " + std::to_string(natural - span) +
                               " bytes over its span of " + std::to_string(span) + " bytes (" +
-                              std::to_string(natural) + " bytes)");
+                              std::to_string(natural) +
+                              " bytes); give it more room in the manifest: span " +
+                              std::to_string(natural));
       continue;
     }
     image += *bytes;

@@ -1,9 +1,9 @@
 // layout.h - where the records of ZIB1.DAT lie and how each is padded to its room.
 //
-// The offsets are the reader's own TextOff table: record n's first byte follows entry n-1's
-// offset, and its closing 0xFA sits at the next entry's offset. The last record runs to the
-// end of the file. Records 1 and 2 are screens (ANSI bytes for the console), the others
-// articles (title, author and text fields).
+// The offsets are the reader's TextOff table (Tables, manifest.h): record n's first byte
+// follows entry n-1's offset, and its closing 0xFA sits at the next entry's offset. The last
+// record runs to the end of the file. Records 1 and 2 are screens (ANSI bytes for the
+// console), the others articles (title, author and text fields).
 #pragma once
 
 #include <cstddef>
@@ -22,16 +22,11 @@ constexpr int kTextLines = 300;        // line ends the reader takes in at most
 
 enum class Kind { Screen, Article };
 
-// The number of records the table lays out: entry 0 and every non-zero entry after it.
-int record_count();
+struct Tables;
+
+// Records 1 and 2 are screens, the rest articles.
 Kind record_kind(int record);
 const char* kind_name(Kind kind);
-// The offset of record's first byte.
-int64_t record_first(int record);
-// The offset of record's closing end byte, or -1 for the last record (it runs to the end).
-int64_t record_end(int record);
-// Bytes between the first byte and the closing end byte; -1 for the last record.
-int64_t record_span(int record);
 
 inline bool is_end_byte(uint8_t b) {
   return b == kEndByte || b == kAltEndByte;
@@ -74,7 +69,7 @@ struct Layout {
 
 // Lays the records out at their offsets, each padded to its span and closed with 0xFA; byte 0
 // is 0xFA too. Every record of the table must be given, in order.
-Layout build_image(const std::vector<RecordSource>& records);
+Layout build_image(const std::vector<RecordSource>& records, const Tables& tables);
 
 // The name of a record in messages: "record 4 (articles/04-instructions.txt)".
 std::string record_label(int record, const std::string& origin);

@@ -2,11 +2,14 @@
 // one, and shows any of its records in the terminal.
 //
 //   zibpack build MANIFEST OUT   the records of MANIFEST laid out into OUT
-//   zibpack check FILE           table of records and every problem: exit 0 clean, 1 problems,
-//                                2 unusable input
-//   zibpack show N [FILE]        record N of FILE (ZIB1.DAT by default) on the PC screen
+//   zibpack tables MANIFEST OUT  the reader's tables for MANIFEST, as a C++ source file
+//   zibpack check FILE [MANIFEST]  table of records and every problem: exit 0 clean, 1
+//                                problems, 2 unusable input
+//   zibpack show N [FILE [MANIFEST]]  record N of FILE (ZIB1.DAT by default) on the PC screen
 //   zibpack new DIR [FROM]       a starter issue folder, a copy of the issue folder FROM (by
 //                                default the one this was built with)
+// check and show find the records where MANIFEST lays them out, by default the manifest of the
+// issue this was built with.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,8 +26,9 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: zibpack build MANIFEST OUT\n"
-               "       zibpack check FILE\n"
-               "       zibpack show N [FILE]\n"
+               "       zibpack tables MANIFEST OUT.cpp\n"
+               "       zibpack check FILE [MANIFEST]\n"
+               "       zibpack show N [FILE [MANIFEST]]\n"
                "       zibpack new DIR [FROM]\n");
   return 2;
 }
@@ -32,7 +36,7 @@ int usage() {
 int build(const std::string& manifest, const std::string& out) {
   zibpack::Sources sources = zibpack::load_sources(manifest);
   zibpack::Layout layout;
-  if (sources.errors.empty()) layout = zibpack::build_image(sources.records);
+  if (sources.errors.empty()) layout = zibpack::build_image(sources.records, sources.tables);
   std::vector<std::string>& errors = sources.errors.empty() ? layout.errors : sources.errors;
   for (const std::string& w : sources.warnings)
     std::fprintf(stderr, "zibpack: warning: %s\n", w.c_str());
@@ -43,20 +47,40 @@ int build(const std::string& manifest, const std::string& out) {
     return 1;
   }
   // What check would say about the new file, so that a problem shows at build time.
-  zibpack::Report report = zibpack::check_image(layout.image);
+  zibpack::Report report = zibpack::check_image(layout.image, sources.tables);
   for (const std::string& p : report.problems)
     std::fprintf(stderr, "zibpack: warning: %s\n", p.c_str());
   return 0;
 }
 
-int check(const std::string& path) {
+// The tables of a manifest, or a message and false.
+bool tables_of(const std::string& manifest, zibpack::Tables& tables) {
+  std::vector<std::string> errors;
+  if (zibpack::load_tables(manifest, tables, errors)) return true;
+  for (const std::string& e : errors) std::fprintf(stderr, "zibpack: %s\n", e.c_str());
+  return false;
+}
+
+int tables(const std::string& manifest, const std::string& out) {
+  zibpack::Tables t;
+  if (!tables_of(manifest, t)) return 1;
+  if (!zibtool::write_whole(out, zibpack::tables_source(t))) {
+    std::fprintf(stderr, "zibpack: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int check(const std::string& path, const std::string& manifest) {
+  zibpack::Tables t;
+  if (!tables_of(manifest, t)) return 2;
   std::string image;
   if (std::string why = zibpack::read_file(path, zibtool::kDataFileLimit, image); !why.empty()) {
     std::fprintf(stderr, "zibpack: %s\n", why.c_str());
     return 2;
   }
-  zibpack::Report report = zibpack::check_image(image);
-  std::fputs(zibpack::format_report(report).c_str(), stdout);
+  zibpack::Report report = zibpack::check_image(image, t);
+  std::fputs(zibpack::format_report(report, t).c_str(), stdout);
   if (report.unusable) return 2;
   return report.problems.empty() ? 0 : 1;
 }
@@ -66,25 +90,30 @@ int check(const std::string& path) {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string command = argv[1];
+  const std::string built_with = std::string(ZIB_CONTENT_DIR) + "/manifest";
   if (command == "build" && argc == 4) return build(argv[2], argv[3]);
-  if (command == "check" && argc == 3) return check(argv[2]);
+  if (command == "tables" && argc == 4) return tables(argv[2], argv[3]);
+  if (command == "check" && (argc == 3 || argc == 4))
+    return check(argv[2], argc == 4 ? argv[3] : built_with);
   if (command == "new" && (argc == 3 || argc == 4))
     return zibpack::new_issue(argv[2], argc == 4 ? argv[3] : ZIB_CONTENT_DIR, ZIB_SOURCE_DIR);
-  if (command == "show" && (argc == 3 || argc == 4)) {
+  if (command == "show" && argc >= 3 && argc <= 5) {
+    zibpack::Tables t;
+    if (!tables_of(argc == 5 ? argv[4] : built_with, t)) return 2;
     char* end = nullptr;
     long record = std::strtol(argv[2], &end, 10);
-    if (*end != '\0' || record < 1 || record > zibpack::record_count()) {
+    if (*end != '\0' || record < 1 || record > t.record_count()) {
       std::fprintf(stderr, "zibpack: no record %s; records are 1 to %d\n", argv[2],
-                   zibpack::record_count());
+                   t.record_count());
       return 2;
     }
     std::string image;
-    const std::string path = argc == 4 ? argv[3] : "ZIB1.DAT";
+    const std::string path = argc >= 4 ? argv[3] : "ZIB1.DAT";
     if (std::string why = zibpack::read_file(path, zibtool::kDataFileLimit, image); !why.empty()) {
       std::fprintf(stderr, "zibpack: %s\n", why.c_str());
       return 2;
     }
-    return zibpack::show_record(image, static_cast<int>(record));
+    return zibpack::show_record(image, static_cast<int>(record), t);
   }
   return usage();
 }

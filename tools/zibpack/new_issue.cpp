@@ -25,9 +25,10 @@ std::string readme(const std::string& dir, const std::string& source_dir) {
          "six pictures of the two viewers (ZIB2.DAT, ZIB3.DAT). It began as a copy of an issue;\n"
          "change what you like and build it.\n"
          "\n"
-         "- `manifest`: the 16 records of ZIB1.DAT in order (`screen PATH`, `article PATH`),\n"
-         "  then the pictures (`picture SLOT FILE.png`, SLOT A1-A3 or B1-B3). Comments say which\n"
-         "  record and picture the reader shows where.\n"
+         "- `manifest`: the records of ZIB1.DAT in order with their room in bytes (`screen PATH\n"
+         "  span N`, `article PATH span N item \"TEXT\"`), the six menus of the bar and their\n"
+         "  items, then the pictures (`picture SLOT FILE.png`, SLOT A1-A3 or B1-B3). Comments say\n"
+         "  which record and picture the reader shows where.\n"
          "- `screens/`: the main screen and the article frame, as `.scr` text (a grid of\n"
          "  characters and one of colours) or as `.ans` from an ANSI editor (SAUCE is fine).\n"
          "- `articles/`: one text file an article: `Title:` and `Author:` (20 characters at\n"
@@ -115,7 +116,8 @@ int new_issue(const std::string& dir, const std::string& model, const std::strin
     }
   }
 
-  // The manifest: record lines as they are, picture lines each pointed at a PNG of its own.
+  // The manifest: record lines with their paths in the new folder, picture lines each pointed
+  // at a PNG of its own, the rest as it is.
   std::ostringstream out;
   std::istringstream in(manifest);
   std::string line;
@@ -156,8 +158,10 @@ int new_issue(const std::string& dir, const std::string& model, const std::strin
     std::string kind, slot;
     words >> kind >> slot;
     if (kind == "screen" || kind == "article") {
+      // The path moved into the new folder; the span and item stay as they are.
       const std::string path = placed(slot);
-      out << (path == slot ? line : kind + " " + path) << "\n";
+      const size_t at = line.find(slot, line.find(kind) + kind.size());
+      out << line.replace(at, slot.size(), path) << "\n";
       continue;
     }
     if (kind != "picture") {

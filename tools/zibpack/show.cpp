@@ -8,6 +8,7 @@
 #include "conio.h"
 #include "dos.h"
 #include "layout.h"
+#include "manifest.h"
 
 namespace zibpack {
 
@@ -65,16 +66,16 @@ void draw_field(const std::string& field, int column) {
 
 }  // namespace
 
-int show_record(const std::string& image, int record) {
+int show_record(const std::string& image, int record, const Tables& tables) {
   _setcursortype(_NOCURSOR);
   textcolor(LIGHTGRAY);
   textbackground(BLACK);
   clrscr();
-  int64_t at = record_first(record);
+  int64_t at = tables.first(record);
   if (record_kind(record) == Kind::Screen) {
     send_screen(next_field(image, at));
   } else {
-    int64_t frame = record_first(2);
+    int64_t frame = tables.first(2);
     send_screen(next_field(image, frame));
     std::string title = next_field(image, at);
     std::string author = next_field(image, at);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ansi_file.h"
+#include "manifest.h"
 #include "screen.h"
 #include "cp437.h"
 #include "source_path.h"
@@ -163,50 +164,36 @@ std::string screen_bytes(const std::string& path, const std::string& contents,
 
 Sources load_sources(const std::string& manifest_path) {
   Sources sources;
-  std::string manifest;
-  if (std::string why = read_file(manifest_path, zibtool::kManifestLimit, manifest); !why.empty()) {
+  std::string text;
+  if (std::string why = read_file(manifest_path, zibtool::kManifestLimit, text); !why.empty()) {
     sources.errors.push_back(why);
     return sources;
   }
+  Manifest manifest = parse_manifest(text, manifest_path);
+  sources.errors = manifest.errors;
+  sources.tables = make_tables(manifest, sources.errors);
   const std::filesystem::path folder = std::filesystem::path(manifest_path).parent_path();
-  std::istringstream in(manifest);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    std::istringstream words(line);
-    std::string kind, path, extra;
-    words >> kind;
-    // Comments, and the picture lines, which are picgen's.
-    if (kind.empty() || kind[0] == '#' || kind == "picture") continue;
-    words >> path >> extra;
-    const std::string where = manifest_path + ", line " + std::to_string(number);
-    if ((kind != "screen" && kind != "article") || path.empty() || !extra.empty()) {
-      sources.errors.push_back(where + ": expected \"screen PATH\" or \"article PATH\"");
-      continue;
-    }
+  for (const ManifestRecord& entry : manifest.records) {
     RecordSource record;
     record.record = static_cast<int>(sources.records.size()) + 1;
-    record.kind = kind == "screen" ? Kind::Screen : Kind::Article;
-    record.origin = path;
-    const std::string label = record_label(record.record, path);
+    record.kind = entry.kind;
+    record.origin = entry.path;
+    const std::string label = record_label(record.record, entry.path);
+    const std::string where = manifest_path + ", line " + std::to_string(entry.line);
     std::string contents;
-    const zibtool::SourcePath source = zibtool::resolve_source(folder, path);
+    const zibtool::SourcePath source = zibtool::resolve_source(folder, entry.path);
     std::string why;
     if (!source.error.empty()) {
-      sources.errors.push_back(where + ": " + path + ": " + source.error);
+      sources.errors.push_back(where + ": " + entry.path + ": " + source.error);
     } else if (why = read_file(source.path, zibtool::kSourceLimit, contents); !why.empty()) {
       sources.errors.push_back(label + ": " + why);
     } else if (record.kind == Kind::Screen) {
-      record.screen = screen_bytes(path, contents, label, sources.errors, &sources.warnings);
+      record.screen = screen_bytes(entry.path, contents, label, sources.errors, &sources.warnings);
     } else {
       record.article = parse_article(contents, label, sources.errors);
     }
     sources.records.push_back(std::move(record));
   }
-  if (static_cast<int>(sources.records.size()) != record_count())
-    sources.errors.push_back(manifest_path + ": lists " + std::to_string(sources.records.size()) +
-                             " records, the layout has " + std::to_string(record_count()));
   return sources;
 }
 

@@ -1,8 +1,6 @@
 // sources.h - the sources: the manifest, article files and screen files.
 //
-// Manifest: one record a line, in record order, "screen PATH" or "article PATH", the path
-// relative to the manifest's folder; '#' starts a comment line; "picture ..." lines are the
-// pictures' (content/pictures/picture.h) and left alone here. Article file: "Title: ..." and
+// Manifest: see manifest.h; paths are relative to the manifest's folder. Article file: "Title: ..." and
 // "Author: ..." (at most 20 characters each), an empty line, then the text (lines of at most 72
 // characters); UTF-8 with LF line ends: ASCII, and the code page 437 glyphs above 0x7F (one
 // byte each in the data file) but the record's end bytes 0xFA and 0xFF. Screen file: a readable source (.scr, see
@@ -15,11 +13,13 @@
 #include <vector>
 
 #include "layout.h"
+#include "manifest.h"
 
 namespace zibpack {
 
 struct Sources {
   std::vector<RecordSource> records;
+  Tables tables;                    // the reader's tables, laid out by the manifest
   std::vector<std::string> errors;  // each names the file, and the record where known
   std::vector<std::string> warnings;  // what builds but may not look as meant
 };
