@@ -525,10 +525,11 @@ TEST(ZibpackInput, SourcesStayInTheManifestsFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const std::string manifest = s.put("issue/manifest", std::string("article ") + c.path + "\n");
+    const std::string manifest = s.put(
+        "issue/manifest", std::string("menu \"M\" column 1\narticle ") + c.path + " item \"I\"\n");
     const Sources sources = load_sources(manifest);
     if (c.message) {
-      EXPECT_TRUE(has_error(sources.errors, manifest + ", line 1: " + c.path + ": " + c.message))
+      EXPECT_TRUE(has_error(sources.errors, manifest + ", line 2: " + c.path + ": " + c.message))
           << sources.errors.front();
     } else {
       ASSERT_EQ(sources.records.size(), 1u);

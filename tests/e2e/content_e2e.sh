@@ -63,7 +63,8 @@ grep -qF "(screens/main.ans): drawn with iCE colours (SAUCE): 5 cell(s)" "$work/
 # is made.
 sed -i "s|^article articles/04-instructions.txt|article $issue/articles/04-instructions.txt|" "$issue/manifest"
 ! "$main_build/tools/zibpack/zibpack" new "$work/issue-three" "$issue" >"$work/new.log" 2>&1 || fail "zibpack new took an absolute source path"
-grep -qF "manifest, line 15: $issue/articles/04-instructions.txt: an absolute path" "$work/new.log" || { cat "$work/new.log" >&2; fail "the absolute path was not named with its line"; }
+line=$(grep -n "^article $issue/articles/04-instructions.txt" "$issue/manifest" | cut -d: -f1)
+grep -qF "manifest, line $line: $issue/articles/04-instructions.txt: an absolute path" "$work/new.log" || { cat "$work/new.log" >&2; fail "the absolute path was not named with its line"; }
 [ ! -e "$work/issue-three" ] || fail "a refused zibpack new left a folder"
 sed -i "s|^article $issue/articles/04-instructions.txt|article articles/04-instructions.txt|" "$issue/manifest"
 "$main_build/tools/zibpack/zibpack" new "$work/issue-three" "$issue" >"$work/new.log" || { cat "$work/new.log" >&2; fail "zibpack new from issue two"; }
