@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "window/relay_channel.h"
+#include "window/relay_outbox.h"
 #include "window/relay_protocol.h"
 
 namespace zib::window {
@@ -178,6 +180,114 @@ TEST(Relay, TrustOnlyTheParentsChannel) {
     setenv(kRelayVariable, std::to_string(own[1]).c_str(), 1);
   }));
   for (int f : {pair[0], pair[1], p[0], p[1]}) close(f);
+}
+
+// A socket pair whose window end holds little, and what the child end has been sent.
+struct Channel {
+  int window = -1, child = -1;
+  Channel() {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    window = fds[0];
+    child = fds[1];
+    const int size = 4096;
+    setsockopt(window, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    setsockopt(child, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
+  ~Channel() {
+    close(window);
+    if (child >= 0) close(child);
+  }
+  // Every message waiting for the child, read without blocking.
+  std::vector<RelayMessage> read_all() {
+    RelayReader reader(RelayReader::From::parent);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = recv(child, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+      reader.append(std::string_view(buffer, static_cast<size_t>(n)));
+    std::vector<RelayMessage> got;
+    RelayMessage m;
+    RelayVideo unused;
+    while (reader.next(m, unused) == Result::message) got.push_back(m);
+    EXPECT_FALSE(reader.refused());
+    return got;
+  }
+};
+
+MouseReport at(int column, unsigned buttons = 0) {
+  MouseReport r;
+  r.column = column;
+  r.row = 5;
+  r.buttons = buttons;
+  return r;
+}
+
+// A child that reads nothing: the window's sends never wait, moves wait as the latest one,
+// clicks and key strokes as the BIOS would keep them, and the wait is a stall after kStallUs.
+TEST(RelayOutbox, NeverBlocksOnAChildThatReadsNothing) {
+  Channel channel;
+  RelayOutbox outbox;
+  int64_t now = 1000;
+  // Moves until the socket is full; then a thousand more, a click among them, and keys.
+  int sent = 0;
+  while (outbox.flush(channel.window, now) == RelayOutbox::Sent::all)
+    outbox.mouse(at(++sent % 80 + 1));
+  EXPECT_EQ(outbox.stall_deadline(), now + RelayOutbox::kStallUs);
+  for (int i = 0; i < 1000; ++i) {
+    outbox.mouse(at(i % 80 + 1));
+    ASSERT_EQ(outbox.flush(channel.window, now + i), RelayOutbox::Sent::waiting);
+  }
+  outbox.mouse(at(10, 1));
+  outbox.mouse(at(11, 1));
+  outbox.mouse(at(11, 0));
+  outbox.mouse(at(12, 0));
+  for (int i = 0; i < 40; ++i) outbox.key(KeyStroke{static_cast<uint8_t>('a' + i % 26), 0});
+  EXPECT_EQ(outbox.stall_deadline(), now + RelayOutbox::kStallUs);  // nothing taken meanwhile
+
+  // The child reads: what was queued follows what the socket held, in order, coalesced.
+  std::vector<RelayMessage> got;
+  for (int round = 0; round < 100 && outbox.waiting(); ++round) {
+    for (RelayMessage& m : channel.read_all()) got.push_back(m);
+    outbox.flush(channel.window, now);
+  }
+  for (RelayMessage& m : channel.read_all()) got.push_back(m);
+  EXPECT_FALSE(outbox.waiting());
+  EXPECT_EQ(outbox.stall_deadline(), -1);
+  ASSERT_EQ(got.size(), static_cast<size_t>(sent) + 18);
+  std::vector<std::string> tail;
+  for (size_t i = got.size() - 18; i < got.size(); ++i) {
+    const RelayMessage& m = got[i];
+    tail.push_back(m.type == RelayType::key
+                       ? std::string(1, static_cast<char>(m.key.character))
+                       : std::to_string(m.mouse.column) + "/" + std::to_string(m.mouse.buttons));
+  }
+  // After what the socket held: the 1,000 moves as one report at the last place (column
+  // 999 % 80 + 1), the press moved on to 11, the release moved on to 12; 15 keys of 40.
+  EXPECT_EQ(tail, (std::vector<std::string>{"40/0", "11/1", "12/0", "a", "b", "c", "d", "e", "f",
+                                            "g", "h", "i", "j", "k", "l", "m", "n", "o"}));
+}
+
+// Quit goes next, after the message already begun on the socket, and a peer gone is said.
+TEST(RelayOutbox, QuitGoesNextAndAGonePeerIsSaid) {
+  Channel channel;
+  RelayOutbox outbox;
+  while (outbox.flush(channel.window, 0) == RelayOutbox::Sent::all) outbox.key(KeyStroke{'x', 0});
+  outbox.key(KeyStroke{'y', 0});
+  outbox.quit();
+  std::vector<RelayMessage> got;
+  while (outbox.waiting()) {
+    for (RelayMessage& m : channel.read_all()) got.push_back(m);
+    outbox.flush(channel.window, 0);
+  }
+  for (RelayMessage& m : channel.read_all()) got.push_back(m);
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got.back().type, RelayType::quit);
+  EXPECT_EQ(got[got.size() - 2].key.character, 'x');  // the last one begun went whole
+
+  close(channel.child);
+  channel.child = -1;
+  outbox.key(KeyStroke{'z', 0});
+  EXPECT_EQ(outbox.flush(channel.window, 0), RelayOutbox::Sent::gone);
 }
 
 }  // namespace

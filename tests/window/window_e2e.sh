@@ -4,8 +4,8 @@
 # menu (also in a 533x400 and a 1366x768 window), a key, a click and a scrolled article against
 # the raster of the headless host in the same state, a screenshot key, a picture the viewer draws in the same window, the exit with
 # DOS's prompt, the window closed from outside (also while a child runs), the parent killed
-# while its child runs, no session bus (nothing run from PATH for D-Bus), a child that breaks
-# the channel, a display that cannot be opened, SDL
+# while its child runs, a stopped child with the pointer moving, no session bus (nothing run
+# from PATH for D-Bus), a child that breaks the channel, a display that cannot be opened, SDL
 # that cannot be loaded, and the issue as installed: its desktop entry and icon, and
 # `zib --window` from another folder; the display server gone; the window a 1366x768 desktop
 # opens.
@@ -198,6 +198,39 @@ viewer=$(children "$zib")
 "$tools/wm_close" "$win"
 ended 129
 for p in $viewer; do gone "$p" "the viewer after the window closed"; done
+
+# A viewer that stops reading its channel (stopped here) while the pointer moves over the
+# window: the window stays live. Closed meanwhile, it ends the viewer and itself at once; left
+# alone, the viewer is ended as a broken channel after a few seconds and the reader goes on.
+# moves: a thousand pointer moves between two cells, in one xdotool.
+moves() {
+  local args=() i
+  for i in $(seq 1000); do args+=(mousemove --window "$win" $((i % 2 * 40 + 20)) 100); done
+  xdotool "${args[@]}"
+}
+start
+wait_for "the opening picture" "$work/opening.png"
+viewer=$(children "$zib")
+[ -n "$viewer" ] || fail "no viewer running"
+kill -STOP $viewer
+moves
+closed=$(date +%s%N)
+"$tools/wm_close" "$win"
+for _ in $(seq 100); do kill -0 "$zib" 2>/dev/null || break; sleep 0.01; done
+took=$((($(date +%s%N) - closed) / 1000000))
+ended 129
+[ "$took" -lt 1000 ] || fail "closing the window with a stopped viewer took $took ms"
+for p in $viewer; do gone "$p" "the stopped viewer after the window closed"; done
+
+start
+wait_for "the opening picture" "$work/opening.png"
+viewer=$(children "$zib")
+kill -STOP $viewer
+moves
+for p in $viewer; do gone "$p" "the stopped viewer that read nothing"; done
+wait_for "the menu after a viewer that read nothing" "$work/menu.png"
+"$tools/wm_close" "$win"
+ended 129
 
 # The parent killed while its child draws: the child goes with it.
 start

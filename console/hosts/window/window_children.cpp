@@ -23,14 +23,15 @@
 namespace zib::window {
 
 // Closing the window (or losing the display): a running child is told to quit (and made to,
-// if it does not within a second), then the program ends as after a hang-up.
+// if it does not within a second, or at once when its channel cannot take the message), then
+// the program ends as after a hang-up.
 void WindowHost::hang_up(bool display_alive) {
   if (child_running_ && child_fd_ >= 0) {
-    out_.clear();
-    encode_quit(out_);
-    send_all(child_fd_, out_);
-    const int64_t give_up = now_us() + 1000000;
-    while (running_child() != 0 && now_us() < give_up) sdl_.Delay(10);
+    outbox_.quit();
+    if (outbox_.flush(child_fd_, now_us()) == RelayOutbox::Sent::all) {
+      const int64_t give_up = now_us() + 1000000;
+      while (running_child() != 0 && now_us() < give_up) sdl_.Delay(10);
+    }
     if (const int pid = running_child()) kill(pid, SIGKILL);
   }
   if (display_alive) close_window();  // a dead connection cannot even be closed cleanly
@@ -46,6 +47,8 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
   const std::vector<std::string> env = {std::string(kRelayVariable) + "=" + std::to_string(fds[1]),
                                         mouse_handover(machine_->mouse)};
   child_fd_ = fds[0];
+  outbox_.clear();
+  child_kill_at_us_ = -1;
   child_running_ = true;
   child_done_ = false;
   child_status_ = -1;
@@ -106,6 +109,8 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
   reader.join();
   close(fds[0]);
   child_fd_ = -1;
+  outbox_.clear();
+  child_kill_at_us_ = -1;
   child_running_ = false;
   child_shown_ = false;
   wake_pending_ = false;

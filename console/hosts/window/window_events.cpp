@@ -2,6 +2,7 @@
 // BIOS key strokes and mouse reports (for the machine or the child it shows), the wait on the
 // display connection and the child's wake-ups.
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -112,9 +113,8 @@ unsigned pc_buttons(uint32_t sdl_buttons) {
 
 void WindowHost::deliver_key(KeyStroke key) {
   if (child_running_) {
-    out_.clear();
-    encode_key(key, out_);
-    if (child_fd_ >= 0) send_all(child_fd_, out_);
+    outbox_.key(key);
+    send_to_child();
   } else {
     machine_->key_stroke(key);
   }
@@ -122,11 +122,34 @@ void WindowHost::deliver_key(KeyStroke key) {
 
 void WindowHost::deliver_mouse(const MouseReport& report) {
   if (child_running_) {
-    out_.clear();
-    encode_mouse(report, out_);
-    if (child_fd_ >= 0) send_all(child_fd_, out_);
+    outbox_.mouse(report);
+    send_to_child();
   } else {
     machine_->mouse_report(report);
+  }
+}
+
+void WindowHost::send_to_child() {
+  // A channel gone is the reading thread's to see; nothing waits for it any more.
+  if (child_fd_ >= 0 && outbox_.waiting() &&
+      outbox_.flush(child_fd_, now_us()) == RelayOutbox::Sent::gone)
+    outbox_.clear();
+}
+
+void WindowHost::end_broken_child() {
+  child_shown_ = false;
+  outbox_.clear();
+  if (surface_) {
+    sdl_.FillRect(surface_, nullptr, sdl_.MapRGB(surface_->format, 0, 0, 0));
+    show(machine_->video, current_extras(now_us()), true);
+    sdl_.UpdateWindowSurface(window_);
+  }
+  // A program of ours ends by itself on the shut channel; anything else may not, and a stopped
+  // one acts on nothing until it is continued. Killed if still there a second later.
+  if (const int pid = running_child()) {
+    kill(pid, SIGHUP);
+    kill(pid, SIGCONT);
+    child_kill_at_us_ = now_us() + 1000000;
   }
 }
 
@@ -228,15 +251,7 @@ void WindowHost::handle(const SDL_Event& event, bool& input) {
         child_done_ = true;
         child_status_ = event.user.code;
       } else if (event.type == event_channel_broken_ && child_running_) {
-        // The child broke the protocol: the window is ours again, and the child is ended
-        // (a program of ours would end by itself on the shut channel; anything else may not).
-        child_shown_ = false;
-        if (surface_) {
-          sdl_.FillRect(surface_, nullptr, sdl_.MapRGB(surface_->format, 0, 0, 0));
-          show(machine_->video, current_extras(now_us()), true);
-          sdl_.UpdateWindowSurface(window_);
-        }
-        if (const int pid = running_child()) kill(pid, SIGHUP);
+        end_broken_child();  // the child broke the protocol
       }
       break;
   }
@@ -254,8 +269,19 @@ bool WindowHost::wait_events(int64_t deadline_us) {
         present();
       }
     }
+    // The child: input it has not taken for a while breaks its channel; a child told to end
+    // that is still there is killed.
+    if (child_running_ && outbox_.stall_deadline() >= 0 && now >= outbox_.stall_deadline())
+      end_broken_child();
+    if (child_kill_at_us_ >= 0 && now >= child_kill_at_us_) {
+      if (const int pid = running_child()) kill(pid, SIGKILL);
+      child_kill_at_us_ = -1;
+    }
     int64_t wake = deadline_us;
     if (blink_next_us_ >= 0) wake = std::min(wake, blink_next_us_);
+    if (outbox_.stall_deadline() >= 0) wake = std::min(wake, outbox_.stall_deadline());
+    if (child_kill_at_us_ >= 0) wake = std::min(wake, child_kill_at_us_);
+    const bool to_child = child_fd_ >= 0 && outbox_.waiting();
     if (display_fd_ >= 0) {
       // Events first: one pump of the display, then whatever it queued.
       if (pump_needed_) {
@@ -269,14 +295,18 @@ bool WindowHost::wait_events(int64_t deadline_us) {
       const int64_t wait = std::max<int64_t>(wake - now_us(), 0);
       const timespec timeout{static_cast<time_t>(wait / 1000000),
                              static_cast<long>(wait % 1000000) * 1000};
-      pollfd fds[2] = {{display_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-      const int ready = ppoll(fds, wake_fd_ >= 0 ? 2 : 1, &timeout, nullptr);
+      // The display, the threads' wake-ups and, while input waits for it, room on the child's
+      // channel.
+      pollfd fds[3] = {{display_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {child_fd_, POLLOUT, 0}};
+      if (!to_child) fds[2].fd = -1;
+      const int ready = ppoll(fds, 3, &timeout, nullptr);
       if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         // The display server is gone, and the window with it: as closing it.
         display_fd_ = -1;
         hang_up(false);
       }
-      if (ready > 0) {
+      if (ready > 0 && fds[2].revents) send_to_child();
+      if (ready > 0 && (fds[0].revents || fds[1].revents)) {
         uint64_t count = 0;
         if (fds[1].revents & POLLIN) {
           [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
@@ -284,7 +314,12 @@ bool WindowHost::wait_events(int64_t deadline_us) {
         pump_needed_ = true;
         continue;
       }
+      if (ready > 0) continue;
     } else {
+      // No connection to wait on: SDL's own wait, and the channel tried again every 10 ms
+      // while input waits for it.
+      send_to_child();
+      if (to_child) wake = std::min(wake, now + 10000);
       const int timeout_ms =
           static_cast<int>(std::clamp<int64_t>((wake - now + 999) / 1000, 0, INT_MAX));
       if (sdl_.WaitEventTimeout(&event, timeout_ms)) {

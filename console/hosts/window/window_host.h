@@ -22,6 +22,7 @@
 
 #include "machine.h"
 #include "pixel/screen_fit.h"
+#include "relay_outbox.h"
 #include "relay_protocol.h"
 #include "sdl_library.h"
 #include "vga_raster.h"
@@ -68,6 +69,8 @@ class WindowHost final : public Host {
   void mouse_moved(int x, int y, uint32_t buttons, bool& input);
   void deliver_key(KeyStroke key);
   void deliver_mouse(const MouseReport& report);
+  void send_to_child();     // what the child's channel takes now, never waiting for it
+  void end_broken_child();  // the window is ours again; the child is made to end
   void screenshot();
   void toggle_fullscreen();
   int default_window_height();
@@ -101,7 +104,8 @@ class WindowHost final : public Host {
   uint32_t event_relay_ = 0, event_child_done_ = 0, event_channel_broken_ = 0;  // from the threads
   int child_status_ = -1;
   bool child_done_ = false;
-  std::string out_;
+  RelayOutbox outbox_;             // input on its way to the child
+  int64_t child_kill_at_us_ = -1;  // a child told to end is killed then, if still running
 
   // Waiting on the display connection itself (X11): a wake-up with nothing to do then costs a
   // poll and no event pump. wake_fd_ is written by the child's threads after they push events.
