@@ -119,7 +119,8 @@ TEST_F(ProgramDir, ArgumentsAndEnvironmentReachTheChild) {
 }
 
 // Each start carries the depth on; a program as deep as the chain may go starts nothing, and
-// a depth that is not a small number (not set by one of ours) counts as too deep.
+// a depth that none of ours sets (a stray variable from outside) counts as 0, so that it takes
+// nothing away.
 TEST_F(ProgramDir, NestingIsCarriedAndBounded) {
   script("DEPTH.DAT", "printf '%s' \"$ZIB_NESTING\" > depth.txt");
   const struct {
@@ -128,7 +129,8 @@ TEST_F(ProgramDir, NestingIsCarriedAndBounded) {
     const char* child_sees;
   } cases[] = {
       {nullptr, 0, "1"}, {"0", 0, "1"}, {"1", 0, "2"}, {"2", -1, nullptr},
-      {"9", -1, nullptr}, {"-1", -1, nullptr}, {"1x", -1, nullptr}, {"99999999999", -1, nullptr},
+      {"3", 0, "1"}, {"9", 0, "1"}, {"-1", 0, "1"}, {"1x", 0, "1"}, {"abc", 0, "1"},
+      {"99999999999", 0, "1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inherited ? c.inherited : "unset");

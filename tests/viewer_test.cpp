@@ -284,24 +284,38 @@ TEST(ViewerWait, MouseFlagWithoutDriverWaitsForAKey) {
   }
 }
 
-// The key that ends the wait is read whole, with or without a mouse: an extended key leaves
-// neither of its two codes for the reader, and a key typed after it stays for the reader.
-TEST(ViewerWait, ReadsTheEndingKeyWholeAndNoMore) {
-  for (const char* flag : {"0", "1"}) {
-    for (bool extended : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "mouse " << flag << (extended ? " Alt+D" : " Space"));
-      zib::Headless pc;
-      Mouse = InitMouse();
-      if (extended)
-        pc.extended(32, 20);
-      else
-        pc.key(' ', 57, 20);
+// After the wait a key still waiting is dropped, with or without a mouse, and never half of
+// one. With a mouse that is the key that ended the wait; without one the wait reads one code,
+// so an extended key is dropped whole, and a key typed after a plain one goes too. Either way
+// an extended key leaves neither of its codes for the reader.
+TEST(ViewerWait, DropsTheKeyStillWaitingAfterTheWait) {
+  const struct {
+    const char* flag;
+    bool extended_first, extended_second;  // Alt+D or Space, then Alt+N or 'n'
+    bool second_stays;
+  } cases[] = {
+      {"1", false, false, true},  {"1", true, false, true},   {"0", true, false, true},
+      {"0", false, false, false}, {"0", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mouse " << c.flag << (c.extended_first ? " Alt+D" : " Space")
+                                    << (c.extended_second ? " Alt+N" : " n"));
+    zib::Headless pc;
+    Mouse = InitMouse();
+    if (c.extended_first)
+      pc.extended(32, 20);
+    else
+      pc.key(' ', 57, 20);
+    if (c.extended_second)
+      pc.extended(49);
+    else
       pc.key('n', 49);
-      ASSERT_EQ(run_viewer({"1", kToken, flag}), 0);
+    ASSERT_EQ(run_viewer({"1", kToken, c.flag}), 0);
+    if (c.second_stays) {
       ASSERT_TRUE(kbhit());
       EXPECT_EQ(getch(), 'n');
-      EXPECT_FALSE(kbhit());
     }
+    EXPECT_FALSE(kbhit());
   }
 }
 

@@ -134,7 +134,9 @@ static int NewPress(short status_seen) {
 
 // Waits for a key, or with a mouse for a key or a click. A button already held as the picture
 // shows (the click that chose it in the reader's menu) counts only once it was released and
-// pressed again. The key that ends the wait is read whole.
+// pressed again. Then a key still waiting is read whole and dropped: with a mouse the key that
+// ended the wait, without one the second code of the extended key that ended it, or a key
+// typed after a plain one.
 static void WaitKeyOrClick(void) {
   short mx = 0, my = 0, button = 0;
   if (Mouse) {
@@ -149,10 +151,10 @@ static void WaitKeyOrClick(void) {
       if (NewPress(button)) break;
       if (kbhit()) break;
     }
-    if (kbhit()) ReadWholeKey();
   } else {
-    ReadWholeKey();
+    getch();
   }
+  if (kbhit()) ReadWholeKey();
 }
 
 int main(int argc, char** argv) {

@@ -24,8 +24,9 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
 // gave when memory ran out, so that a program that starts itself as its child cannot run away.
 constexpr int kNestingLimit = 3;
 constexpr const char* kNestingVariable = "ZIB_NESTING";
-// This process's depth: 0 without the variable; a value that is not a small decimal number
-// counts as the limit (it was not set by one of ours, and starting nothing is the safe side).
+// This process's depth: 0 without the variable; a value that is not a depth one of ours sets
+// (a decimal number below kNestingLimit) is a stray variable from outside and counts as 0 too.
+// A program that starts itself still stops at the limit: each level sets its own depth + 1.
 int nesting_depth();
 
 // The proof that a child was started by this process, for a variable that tells a child it

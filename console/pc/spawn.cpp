@@ -32,10 +32,11 @@ int nesting_depth() {
   if (!value || !*value) return 0;
   int depth = 0;
   for (const char* p = value; *p; ++p) {
-    if (*p < '0' || *p > '9' || depth >= kNestingLimit) return kNestingLimit;
+    if (*p < '0' || *p > '9') return 0;
     depth = depth * 10 + (*p - '0');
+    if (depth >= kNestingLimit) return 0;
   }
-  return std::min(depth, kNestingLimit);
+  return depth;
 }
 
 std::string parent_mark() {
