@@ -5,3 +5,10 @@ foreach(module conio ansi mouse bios spawn raster)
 endforeach()
 # The raster's tests read PNG files back with libpng itself.
 target_link_libraries(console_raster_test PRIVATE PkgConfig::LIBPNG)
+
+# The house plan: the PC includes nothing of the raster or of a host, the raster nothing of a
+# host (console/README.md).
+add_test(NAME console_layers
+  COMMAND ${CMAKE_COMMAND} -DCONSOLE=${PROJECT_SOURCE_DIR}/console
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/layout/include_check.cmake)
+set_tests_properties(console_layers PROPERTIES LABELS unit)
