@@ -75,8 +75,9 @@ done
 # The reader in tmux, from the new issue folder.
 cd "$build/issue"
 tm -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s e2e -c "$build/issue" \
-  "printf 'the shell before the reader\n'; ./ZIBMAIN; echo \"EXIT=\$?\" >$work/status; sleep 60"
-wait_for "the shell before the reader"
+  "printf 'the shell before the reader\n'; until [ -e $work/go ]; do sleep 0.05; done; ./ZIBMAIN; echo \"EXIT=\$?\" >$work/status; sleep 60"
+wait_for "the shell before the reader"   # seen before the reader starts, which wipes it
+touch "$work/go"
 sleep 2
 keys Space                      # past the opening picture
 wait_for "ZIB ISSUE TWO" 20

@@ -41,10 +41,11 @@ past_picture() {
 }
 
 start() {
-  rm -f "$work/status"
+  rm -f "$work/status" "$work/go"
   tm -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s e2e -c "$work" \
-    "printf 'the shell before the reader\n'; ./ZIBMAIN; echo \"EXIT=\$?\" >status; sleep 60"
-  wait_for "the shell before the reader"
+    "printf 'the shell before the reader\n'; until [ -e go ]; do sleep 0.05; done; ./ZIBMAIN; echo \"EXIT=\$?\" >status; sleep 60"
+  wait_for "the shell before the reader"   # seen before the reader starts, which wipes it
+  touch "$work/go"
   past_picture
   wait_for "Software Reviews" 15
   row 3 | grep -q "Notes.*Software Reviews.*Programming.*Art Talk.*VGA Art.*QUIT" || fail "menu bar"
