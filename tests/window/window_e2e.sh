@@ -202,31 +202,33 @@ for p in $viewer; do gone "$p" "the viewer after the window closed"; done
 # A viewer that stops reading its channel (stopped here) while the pointer moves over the
 # window: the window stays live. Closed meanwhile, it ends the viewer and itself at once; left
 # alone, the viewer is ended as a broken channel after a few seconds and the reader goes on.
-# moves: a thousand pointer moves between two cells, in one xdotool.
+# moves N: N pointer moves between two cells, in one xdotool.
 moves() {
   local args=() i
-  for i in $(seq 1000); do args+=(mousemove --window "$win" $((i % 2 * 40 + 20)) 100); done
-  xdotool "${args[@]}"
+  for i in $(seq "$1"); do args+=(mousemove --window "$win" $((i % 2 * 40 + 20)) 100); done
+  [ "$1" = 0 ] || xdotool "${args[@]}"
 }
-start
-wait_for "the opening picture" "$work/opening.png"
-viewer=$(children "$zib")
-[ -n "$viewer" ] || fail "no viewer running"
-kill -STOP $viewer
-moves
-closed=$(date +%s%N)
-"$tools/wm_close" "$win"
-for _ in $(seq 100); do kill -0 "$zib" 2>/dev/null || break; sleep 0.01; done
-took=$((($(date +%s%N) - closed) / 1000000))
-ended 129
-[ "$took" -lt 1000 ] || fail "closing the window with a stopped viewer took $took ms"
-for p in $viewer; do gone "$p" "the stopped viewer after the window closed"; done
+for n in 1000 0; do
+  start
+  wait_for "the opening picture" "$work/opening.png"
+  viewer=$(children "$zib")
+  [ -n "$viewer" ] || fail "no viewer running"
+  kill -STOP $viewer
+  moves $n
+  closed=$(date +%s%N)
+  "$tools/wm_close" "$win"
+  for _ in $(seq 100); do kill -0 "$zib" 2>/dev/null || break; sleep 0.01; done
+  took=$((($(date +%s%N) - closed) / 1000000))
+  ended 129
+  [ "$took" -lt 1000 ] || fail "closing the window with a stopped viewer ($n moves) took $took ms"
+  for p in $viewer; do gone "$p" "the stopped viewer after the window closed"; done
+done
 
 start
 wait_for "the opening picture" "$work/opening.png"
 viewer=$(children "$zib")
 kill -STOP $viewer
-moves
+moves 1000
 for p in $viewer; do gone "$p" "the stopped viewer that read nothing"; done
 wait_for "the menu after a viewer that read nothing" "$work/menu.png"
 "$tools/wm_close" "$win"

@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,14 +23,31 @@
 #include "window_host.h"
 
 namespace zib::window {
+namespace {
+
+// True when process pid is stopped (a signal or a tracer): it would hear no quit.
+bool stopped(int pid) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) return false;
+  char line[512] = {};
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  const char* end = read ? std::strrchr(line, ')') : nullptr;  // the name may hold anything
+  return end && end[1] == ' ' && (end[2] == 'T' || end[2] == 't');
+}
+
+}  // namespace
 
 // Closing the window (or losing the display): a running child is told to quit (and made to,
-// if it does not within a second, or at once when its channel cannot take the message), then
-// the program ends as after a hang-up.
+// if it does not within a second, or at once when it is stopped or its channel cannot take the
+// message), then the program ends as after a hang-up.
 void WindowHost::hang_up(bool display_alive) {
   if (child_running_ && child_fd_ >= 0) {
     outbox_.quit();
-    if (outbox_.flush(child_fd_, now_us()) == RelayOutbox::Sent::all) {
+    const int pid = running_child();
+    if (outbox_.flush(child_fd_, now_us()) == RelayOutbox::Sent::all && !(pid && stopped(pid))) {
       const int64_t give_up = now_us() + 1000000;
       while (running_child() != 0 && now_us() < give_up) sdl_.Delay(10);
     }
