@@ -128,9 +128,9 @@ void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeig
   std::vector<uint8_t> rgba(kFrameWidth * kFrameHeight * 4);
   for (int i = 0; i < kFrameWidth * kFrameHeight; ++i) {
     const uint8_t* c = &dac[frame[i] * 3];
-    rgba[i * 4 + 0] = static_cast<uint8_t>((c[0] & 63) * 255 / 63);
-    rgba[i * 4 + 1] = static_cast<uint8_t>((c[1] & 63) * 255 / 63);
-    rgba[i * 4 + 2] = static_cast<uint8_t>((c[2] & 63) * 255 / 63);
+    rgba[i * 4 + 0] = static_cast<uint8_t>(((c[0] & 63) * 255 + 31) / 63);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(((c[1] & 63) * 255 + 31) / 63);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(((c[2] & 63) * 255 + 31) / 63);
     rgba[i * 4 + 3] = 255;
   }
 

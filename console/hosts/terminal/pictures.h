@@ -1,11 +1,11 @@
 // pictures.h - mode 13h (320x200, 256 colours) on a real terminal, through libchafa.
 //
 // Used by the terminal host while the PC is in mode 0x13. The frame buffer goes through the
-// DAC (6-bit components made 8-bit as v*255/63) and libchafa into character symbols (they work
-// everywhere, tmux included), sixel or kitty graphics. The picture keeps its 4:3 shape (the
-// PC's pixels are taller than wide), fills as much of the terminal as that allows up to four
-// times the PC's 320x200 in the terminal's pixels (1280x800), centred, and is written at our
-// own cursor positions.
+// DAC (6-bit components made 8-bit to the nearest, (v*255+31)/63) and libchafa into character
+// symbols (they work everywhere, tmux included), sixel or kitty graphics. The picture keeps its
+// 4:3 shape (the PC's pixels are taller than wide), fills as much of the terminal as that
+// allows up to four times the PC's 320x200 in the terminal's pixels (1280x800), centred, and
+// is written at our own cursor positions.
 #pragma once
 
 #include <array>
