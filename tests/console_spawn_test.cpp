@@ -13,6 +13,8 @@
 
 #include "dos.h"
 #include "headless/headless.h"
+#include "keyboard_handover.h"
+#include "machine.h"
 #include "process.h"
 #include "program_start.h"
 
@@ -161,6 +163,40 @@ TEST_F(ProgramDir, HostingMarkIsTrustedFromTheParentOnly) {
   for (const char* value : {"1", "", "0", "x"}) EXPECT_FALSE(zib::marked_by_parent(value)) << value;
   EXPECT_FALSE(zib::marked_by_parent(zib::parent_mark().c_str()));  // our own, not our parent's
   EXPECT_FALSE(zib::marked_by_parent(nullptr));
+}
+
+// The keyboard handed to a child and back: four hexadecimal digits a key, nothing else, at
+// most a buffer's worth; what is not that is no key at all. The machine takes what the child
+// left ahead of what waits, keeping the oldest when full.
+TEST(KeyboardHandover, KeysOnTheWayAndBackInTheBuffer) {
+  const std::vector<zib::KeyStroke> keys = {{' ', 57}, {0, 72}, {0x1B, 0x01}};
+  std::vector<zib::KeyStroke> got;
+  ASSERT_TRUE(zib::decode_keys(zib::encode_keys(keys), got));
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1].scan, 72);
+  EXPECT_EQ(zib::encode_keys(keys), "203900481B01");
+  for (const char* bad : {"2039004", "2039g048", "20390048 ", "2039004a"}) {
+    EXPECT_FALSE(zib::decode_keys(bad, got)) << bad;
+    EXPECT_TRUE(got.empty()) << bad;
+  }
+  EXPECT_TRUE(zib::decode_keys(std::string(4 * 15, '0'), got));
+  EXPECT_FALSE(zib::decode_keys(std::string(4 * 16, '0'), got));
+
+  zib::Headless pc;
+  zib::Machine& m = zib::attached_machine();
+  for (uint8_t c = 'a'; c < 'a' + 14; ++c) m.key_stroke({c, 0});
+  const std::vector<zib::KeyStroke> taken = m.take_keys();
+  EXPECT_EQ(taken.size(), 14u);
+  EXPECT_TRUE(m.keyboard.empty());
+  m.key_stroke({'z', 0});  // typed after the child ended
+  m.give_back_keys({taken.begin() + 12, taken.end()});  // it left two
+  ASSERT_EQ(m.keyboard.size(), 3u);
+  EXPECT_EQ(m.keyboard[0].character, 'm');
+  EXPECT_EQ(m.keyboard[2].character, 'z');
+  m.give_back_keys(taken);  // more than fits: the newest go
+  EXPECT_EQ(m.keyboard.size(), zib::Machine::kKeyboardSize);
+  EXPECT_EQ(m.keyboard.front().character, 'a');
+  EXPECT_EQ(m.keyboard.back().character, 'm');
 }
 
 }  // namespace

@@ -164,6 +164,19 @@ void Machine::key_stroke(KeyStroke key) {
   if (keyboard.size() < kKeyboardSize) keyboard.push_back(key);
 }
 
+std::vector<KeyStroke> Machine::take_keys() {
+  std::vector<KeyStroke> keys(keyboard.begin(), keyboard.end());
+  keyboard.clear();
+  return keys;
+}
+
+void Machine::give_back_keys(const std::vector<KeyStroke>& keys) {
+  if (keys.empty()) return;
+  ++inputs_;
+  keyboard.insert(keyboard.begin(), keys.begin(), keys.end());
+  if (keyboard.size() > kKeyboardSize) keyboard.resize(kKeyboardSize);
+}
+
 // The idle rule: a program polling with nothing to do gives up about a millisecond.
 //
 // The host's pump returns as soon as input arrives, so the slice only bounds how late a

@@ -131,6 +131,10 @@ class Machine {
 
   // Input from the host.
   void key_stroke(KeyStroke key);
+  // The keyboard buffer for a child program, emptied; and what the child left, put back ahead
+  // of what waits (a full buffer keeps the oldest). See keyboard_handover.h.
+  std::vector<KeyStroke> take_keys();
+  void give_back_keys(const std::vector<KeyStroke>& keys);
   void mouse_report(const MouseReport& report);
 
   // The mouse text cursor the presenter overlays: true and the cell when it is visible.
