@@ -22,7 +22,7 @@ TEST(ScreenFit, Placements) {
       {1366, 768, Scaling::crisp, {171, 0, 1024, 768}},     // under two lines each: all of it
       {800, 800, Scaling::crisp, {0, 100, 800, 600}},       // narrow: width decides
       {533, 400, Scaling::crisp, {0, 0, 533, 400}},
-      {300, 200, Scaling::crisp, {16, 0, 267, 200}},        // smaller than the raster
+      {300, 200, Scaling::crisp, {16, 0, 267, 200}},  // smaller than the raster
       {0, 600, Scaling::crisp, {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {

@@ -94,6 +94,26 @@ TEST(Relay, InputRoundTrip) {
   EXPECT_EQ(reader.next(m, unused), Result::more);
 }
 
+// The child's last word: how many keys it received and the ones it left, in order.
+TEST(Relay, KeysLeftRoundTrip) {
+  std::string bytes;
+  encode_keys_left(70000, {{' ', 57}, {0, 77}}, bytes);
+  encode_keys_left(0, {}, bytes);
+  RelayReader reader(RelayReader::From::child);
+  reader.append(bytes);
+  RelayMessage m;
+  RelayVideo unused;
+  ASSERT_EQ(reader.next(m, unused), Result::message);
+  EXPECT_EQ(m.type, RelayType::keys_left);
+  EXPECT_EQ(m.keys_received, 70000u);
+  ASSERT_EQ(m.keys.size(), 2u);
+  EXPECT_EQ(m.keys[0].character, ' ');
+  EXPECT_EQ(m.keys[1].scan, 77);
+  ASSERT_EQ(reader.next(m, unused), Result::message);
+  EXPECT_EQ(m.keys_received, 0u);
+  EXPECT_TRUE(m.keys.empty());
+}
+
 // Everything that breaks the channel: refused at once, and for good.
 TEST(Relay, Refusals) {
   std::string good_text;
@@ -130,6 +150,9 @@ TEST(Relay, Refusals) {
       {"cursor shown 2", RelayReader::From::child, patched(8, 2)},
       {"mouse row 26", RelayReader::From::child, patched(13, 26)},
       {"DAC value past 63", RelayReader::From::child, bad_dac},
+      {"keys left to the child", RelayReader::From::parent, header(5, 2) + std::string(4, '\0')},
+      {"keys left, half a key", RelayReader::From::child, header(6, 2) + std::string(5, '\0')},
+      {"keys left past a buffer", RelayReader::From::child, header(37, 2) + std::string(36, 'a')},
   };
   for (const auto& c : cases) {
     RelayReader reader(c.from);

@@ -2,7 +2,8 @@
 # The issue in a window under Xvfb, driven by real X events (xdotool) and checked pixel for
 # pixel from grabs of the window: the opening picture against the viewer's own picture, the
 # menu (also in a 533x400 and a 1366x768 window), a key, a click and a scrolled article against
-# the raster of the headless host in the same state, a screenshot key, a picture the viewer draws in the same window, the exit with
+# the raster of the headless host in the same state, a screenshot key, keys typed ahead into
+# and out of a viewer, a picture the viewer draws in the same window, the exit with
 # DOS's prompt, the window closed from outside (also while a child runs), the parent killed
 # while its child runs, a stopped child with the pointer moving, no session bus (nothing run
 # from PATH for D-Bus), a child that breaks the channel, a display that cannot be opened, SDL
@@ -169,6 +170,21 @@ wait_for "the DOS prompt after the exit" "$work/prompt-on.png" "$work/prompt-off
 # A key ends the wait: the window goes (before the key's release, which then finds no window).
 key space 2>/dev/null || true
 ended 0
+
+# One keyboard buffer: a key typed while the DOS screen is wiped away, before the viewer runs,
+# ends the opening picture (the viewer takes it; kept by the reader it would open "Welcome !"),
+# and of two keys typed into a picture the viewer reads the first and leaves the second, which
+# the reader then reads (Right: the next menu).
+start
+key space
+wait_for "the menu: the opening picture ended by the key typed during the wipe" "$work/menu.png"
+key Left Left Return
+wait_for "Warped Reality, for the keys typed into it" "$work/warped.png"
+key x Right
+ref "$work/quit-menu.png" key:left key:left key:enter key:right
+wait_for "QUIT: the key the viewer left reached the reader" "$work/quit-menu.png"
+"$tools/wm_close" "$win"
+ended 129
 
 # Closed from outside at the menu: as a hang-up.
 start

@@ -11,9 +11,9 @@ namespace {
 // [i * from / to, (i + 1) * from / to). Counted in units of 1/to of a raster dot, it covers
 // `from` units, split over the dots it overlaps; the weights are those overlaps.
 struct Axis {
-  std::vector<int> first;     // the first raster dot of each screen pixel
-  std::vector<int> start;     // where its weights begin in weights
-  std::vector<int> weights;   // the overlaps, summing to `from` for each pixel
+  std::vector<int> first;    // the first raster dot of each screen pixel
+  std::vector<int> start;    // where its weights begin in weights
+  std::vector<int> weights;  // the overlaps, summing to `from` for each pixel
   int from = 1;
 };
 
@@ -108,7 +108,7 @@ void scale_rows(const RgbImage& image, const Placement& place, int row_from, int
       std::copy(last_row, last_row + place.width, out);
       continue;
     }
-        const int* weights = down.weights.data() + down.start[y];
+    const int* weights = down.weights.data() + down.start[y];
     for (int k = 0; k < taps; ++k) sources[k] = scaled_row(down.first[y] + k);
     for (int x = 0; x < place.width; ++x) {
       uint64_t r = 0, g = 0, b = 0;

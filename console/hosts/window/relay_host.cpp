@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +51,21 @@ class RelayHost final : public Host {
     inherit_mouse(machine_->mouse);  // pressed before we ran: held, no new press
   }
 
-  void detach() override {}
+  // The end: what came but was not read yet is read, and the keys left in the buffer go back to
+  // the parent with the count of those received (a key sent after this never arrived; the
+  // parent keeps it).
+  void detach() override {
+    if (!machine_ || detached_) return;
+    detached_ = true;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+      reader_.append(std::string_view(buffer, static_cast<size_t>(n)));
+    deliver(false);
+    out_.clear();
+    encode_keys_left(keys_received_, machine_->keyboard, out_);
+    send_all(fd_, out_);
+  }
 
   int64_t now_us() override {
     timespec ts;
@@ -97,24 +112,31 @@ class RelayHost final : public Host {
 
  private:
   // Hands the machine every whole message read; true when any input arrived.
-  bool deliver() {
+  // running: false at the end, where a quit or a broken channel no longer ends anything.
+  bool deliver(bool running = true) {
     bool any = false;
     for (;;) {
       RelayMessage message;
       const RelayReader::Result result = reader_.next(message, unused_);
-      if (result == RelayReader::Result::refused) std::_Exit(kHangUpStatus);
+      if (result == RelayReader::Result::refused) {
+        if (running) std::_Exit(kHangUpStatus);
+        return any;
+      }
       if (result == RelayReader::Result::more) return any;
       switch (message.type) {
         case RelayType::key:
+          ++keys_received_;
           machine_->key_stroke(message.key);
           break;
         case RelayType::mouse:
           machine_->mouse_report(message.mouse);
           break;
         case RelayType::quit:
-          std::_Exit(kHangUpStatus);
+          if (running) std::_Exit(kHangUpStatus);
+          break;
         case RelayType::video:
-          break;  // never from the parent: the reader refuses it
+        case RelayType::keys_left:
+          break;  // never from the parent: the reader refuses them
       }
       any = true;
     }
@@ -125,6 +147,8 @@ class RelayHost final : public Host {
   RelayReader reader_;
   RelayVideo unused_;  // the parent never sends video
   std::string out_;
+  uint32_t keys_received_ = 0;  // key strokes the parent sent that reached the machine
+  bool detached_ = false;
 };
 
 }  // namespace

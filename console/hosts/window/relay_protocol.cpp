@@ -1,6 +1,7 @@
 // relay_protocol.cpp - encoding and strict decoding of the window relay's messages.
 #include "relay_protocol.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zib::window {
@@ -66,6 +67,16 @@ void encode_quit(std::string& out) {
   put_header(out, 1, RelayType::quit);
 }
 
+void encode_keys_left(uint32_t received, const std::deque<KeyStroke>& keys, std::string& out) {
+  const size_t count = std::min(keys.size(), Machine::kKeyboardSize);
+  put_header(out, 5 + 2 * count, RelayType::keys_left);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((received >> (8 * i)) & 0xFF);
+  for (size_t i = 0; i < count; ++i) {
+    out += static_cast<char>(keys[i].character);
+    out += static_cast<char>(keys[i].scan);
+  }
+}
+
 void RelayReader::append(std::string_view bytes) {
   if (refused_) return;
   if (start_ > 0 && start_ >= buffer_.size() / 2) {  // drop what was read before it grows
@@ -116,10 +127,17 @@ RelayReader::Result RelayReader::next(RelayMessage& message, RelayVideo& video) 
     case RelayType::quit:
       expected = 1;
       break;
+    case RelayType::keys_left:
+      if (from_ != From::child) return refuse();
+      if (length < 5 || length > 5 + 2 * Machine::kKeyboardSize || (length - 5) % 2 != 0)
+        return refuse();
+      expected = length;
+      break;
     default:
       return refuse();
   }
-  if (type != RelayType::video && from_ != From::parent) return refuse();
+  if (type != RelayType::video && type != RelayType::keys_left && from_ != From::parent)
+    return refuse();
   if (length != expected) return refuse();
   if (available < kLengthBytes + length) return Result::more;
 
@@ -135,6 +153,10 @@ RelayReader::Result RelayReader::next(RelayMessage& message, RelayVideo& video) 
       message.mouse = {p[0], p[1], p[2]};
       break;
     case RelayType::quit:
+      break;
+    case RelayType::keys_left:
+      message.keys_received = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+      for (size_t i = 5; i < length; i += 2) message.keys.push_back({p[i - 1], p[i]});
       break;
     case RelayType::video: {
       const int mode = p[0];

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -57,6 +58,43 @@ void WindowHost::hang_up(bool display_alive) {
   std::_Exit(kHangUpStatus);
 }
 
+// A key for the running child, kept in keys_sent_ (it may end before it reads it); once the
+// child has given the keyboard back, for us again.
+void WindowHost::send_key_to_child(KeyStroke key) {
+  {
+    std::lock_guard<std::mutex> guard(child_screen_.lock);
+    if (child_screen_.keys_given_back) {
+      keys_after_.push_back(key);
+      return;
+    }
+  }
+  keys_sent_.push_back(key);
+  outbox_.key(key);
+  send_to_child();
+}
+
+// The child has ended: what it left in its buffer, then what it never received, then what was
+// typed after it stopped reading, back in our buffer in that order. A child that never said
+// (it crashed, or was ended) took its keys along, unless it could not even be started.
+void WindowHost::take_keys_back(bool started) {
+  std::vector<KeyStroke> keys;
+  {
+    std::lock_guard<std::mutex> guard(child_screen_.lock);
+    if (child_screen_.keys_given_back) {
+      keys = child_screen_.keys_left;
+      const size_t received = std::min<size_t>(child_screen_.keys_received, keys_sent_.size());
+      keys.insert(keys.end(), keys_sent_.begin() + static_cast<ptrdiff_t>(received),
+                  keys_sent_.end());
+    } else if (!started) {
+      keys = keys_sent_;
+    }
+  }
+  keys.insert(keys.end(), keys_after_.begin(), keys_after_.end());
+  keys_sent_.clear();
+  keys_after_.clear();
+  machine_->give_back_keys(keys);
+}
+
 int WindowHost::run_child(const std::string& path, const std::vector<std::string>& argv) {
   if (!window_) return start_and_wait(path, argv);
   int fds[2];
@@ -71,7 +109,15 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
   child_running_ = true;
   child_done_ = false;
   child_status_ = -1;
-  child_screen_.fresh = false;
+  {
+    std::lock_guard<std::mutex> guard(child_screen_.lock);
+    child_screen_.fresh = false;
+    child_screen_.keys_given_back = false;
+    child_screen_.keys_received = 0;
+    child_screen_.keys_left.clear();
+  }
+  // One keyboard buffer: the keys waiting in ours are the child's to read first.
+  for (const KeyStroke key : machine_->take_keys()) send_key_to_child(key);
 
   // The reading thread: messages into child_screen_, one wake-up event at a time. A refused
   // message breaks the channel: the child finds it shut and ends.
@@ -91,6 +137,12 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
       bool any = false;
       while ((result = relay.next(message, *video)) == RelayReader::Result::message) {
         std::lock_guard<std::mutex> guard(child_screen_.lock);
+        if (message.type == RelayType::keys_left) {
+          child_screen_.keys_given_back = true;
+          child_screen_.keys_received = message.keys_received;
+          child_screen_.keys_left = message.keys;
+          continue;
+        }
         child_screen_.latest = *video;
         child_screen_.fresh = true;
         any = true;
@@ -140,6 +192,7 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
     sdl_.UpdateWindowSurface(window_);
   }
   mouse_known_ = false;
+  take_keys_back(child_status_ != -1);
   return child_status_;
 }
 

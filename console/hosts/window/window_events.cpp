@@ -112,12 +112,10 @@ unsigned pc_buttons(uint32_t sdl_buttons) {
 }  // namespace
 
 void WindowHost::deliver_key(KeyStroke key) {
-  if (child_running_) {
-    outbox_.key(key);
-    send_to_child();
-  } else {
+  if (child_running_)
+    send_key_to_child(key);
+  else
     machine_->key_stroke(key);
-  }
 }
 
 void WindowHost::deliver_mouse(const MouseReport& report) {

@@ -140,7 +140,7 @@ void WindowHost::attach(Machine& machine) {
   const int height = default_window_height();
   const int width = (height * 4 + 1) / 3;
   window_ = sdl_.CreateWindow("ZIB", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     std::fprintf(stderr, "Cannot open a window: %s\n", sdl_.GetError());
     sdl_.Quit();

@@ -38,6 +38,11 @@ struct ChildScreen {
   std::mutex lock;
   RelayVideo latest;
   bool fresh = false;  // latest has not been shown yet
+  // The child's last word on the keyboard: it has stopped reading keys, had received
+  // keys_received of those sent, and left keys_left in its buffer.
+  bool keys_given_back = false;
+  uint32_t keys_received = 0;
+  std::vector<KeyStroke> keys_left;
 };
 
 // The Host in a window. Its parts: attach and detach in window_host.cpp, drawing in
@@ -103,6 +108,11 @@ class WindowHost final : public Host {
   std::atomic<bool> wake_pending_{false};
   uint32_t event_relay_ = 0, event_child_done_ = 0, event_channel_broken_ = 0;  // from the threads
   int child_status_ = -1;
+  // One keyboard buffer with the child: every key sent to it, and those typed after it gave
+  // the keyboard back (both on the window's thread only).
+  std::vector<KeyStroke> keys_sent_, keys_after_;
+  void send_key_to_child(KeyStroke key);
+  void take_keys_back(bool started);
   bool child_done_ = false;
   RelayOutbox outbox_;             // input on its way to the child
   int64_t child_kill_at_us_ = -1;  // a child told to end is killed then, if still running
