@@ -424,6 +424,30 @@ TEST_P(Pictures, EachShownAndEndedByAKeyAndByAClick) {
 INSTANTIATE_TEST_SUITE_P(Issue, Pictures, ::testing::ValuesIn(kGeometries),
                          [](const auto& info) { return geometry_name(info.param); });
 
+// One keyboard buffer for the reader and the viewers it starts: a key typed before a viewer
+// starts is the viewer's to read, and what a viewer leaves is the reader's again.
+TEST(TypeAhead, KeysGoToWhoeverReadsTheBufferNext) {
+  Pane p(kGeometries[0]);
+  // Typed while the shell's screen is wiped away, before the opening picture's viewer runs:
+  // the viewer takes it and the picture ends (kept by the reader, it would open Notes' item).
+  p.expect([&](const Screen& s) { return known_column(p, s, 1) > 1 ? "" : "the wipe has not begun"; },
+           "the wipe");
+  p.keys("Space");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 1, 1); },
+           "the main screen: the Space typed during the wipe ended the opening picture");
+  // Typed while a picture is up: the viewer ends on the first key and leaves the second, which
+  // the reader then reads (Right: the next menu).
+  p.keys("Left Left");
+  p.expect([&](const Screen& s) { return menu_screen(p, s, 5, 1); }, "VGA Art");
+  p.keys("Enter");
+  p.expect([&](const Screen& s) { return picture(p, s, kPictures[0].first, kPictures[0].second); }, "the picture");
+  p.keys("x Right");
+  p.expect([&](const Screen& s) { return p.viewer().empty() ? menu_screen(p, s, 6, 1) : "viewer still runs"; },
+           "QUIT: the key the viewer left reached the reader");
+  p.keys("Escape");
+  finish(p, 6, By::key);
+}
+
 // ---- the mouse on the bar, on items, in an article ----
 
 class Mouse : public ::testing::TestWithParam<Geometry> {};

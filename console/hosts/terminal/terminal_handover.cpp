@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "keyboard_handover.h"
 #include "mouse_driver.h"
 #include "program_start.h"
 #include "terminal_host.h"
@@ -49,12 +50,18 @@ int TerminalHost::run_child(const std::string& path, const std::vector<std::stri
   write_all(hand_over + kMouseOff + "\x1b[0m\x1b[?25h");
   tcsetattr(in_fd_, TCSADRAIN, &original_);
   decoder_.reset();
+  // One keyboard buffer: the child takes the keys waiting, and gives back what it left (all of
+  // them are ours again when it could not start).
+  const std::vector<KeyStroke> handed = machine_->take_keys();
+  KeyHandover keys(handed);
+  std::vector<std::string> env = {std::string(kHostedVariable) + "=" + parent_mark(),
+                                  mouse_handover(machine_->mouse),
+                                  std::string(kColorsVariable) + "=" + color_mode_name(colors_)};
+  env.insert(env.end(), keys.environment().begin(), keys.environment().end());
   g_child_running = 1;
-  const int status = start_and_wait(
-      path, argv,
-      {std::string(kHostedVariable) + "=" + parent_mark(), mouse_handover(machine_->mouse),
-       std::string(kColorsVariable) + "=" + color_mode_name(colors_)});
+  const int status = start_and_wait(path, argv, env);
   g_child_running = 0;
+  machine_->give_back_keys(status == -1 ? handed : keys.returned());
   // Take back: the modes a child may have changed reset, the title it may have set taken back
   // (popped, and pushed again for the next), raw mode, mouse on, and whatever the child left
   // repainted in full.

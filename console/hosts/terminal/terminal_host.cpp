@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "keyboard_handover.h"
 #include "terminal_restore.h"
 
 namespace zib::terminal {
@@ -75,6 +76,7 @@ bool TerminalHost::check_resize() {
 void TerminalHost::detach() {
   if (!attached_) return;
   attached_ = false;
+  return_keys(keys_back_fd_, machine_->keyboard);  // what we left, for the parent
   restore_terminal();
   release_signals();
   if (in_fd_ >= 0) close(in_fd_);

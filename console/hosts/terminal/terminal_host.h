@@ -80,6 +80,7 @@ class TerminalHost final : public Host {
   Machine* machine_ = nullptr;
   bool attached_ = false;
   bool hosted_ = false;
+  int keys_back_fd_ = -1;  // a hosted child's way to give its parent the keys it left
   bool mouse_ = true;
   bool side_margins_ = false;  // the terminal reported mode 69 (left and right margins) as settable
   int in_fd_ = -1, out_fd_ = -1;

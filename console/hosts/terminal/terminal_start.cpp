@@ -14,6 +14,7 @@
 
 #include "answers.h"
 #include "dos_screen.h"
+#include "keyboard_handover.h"
 #include "mouse_driver.h"
 #include "program_start.h"
 #include "terminal_host.h"
@@ -163,6 +164,10 @@ void TerminalHost::attach(Machine& machine) {
   // A hosted child starts with the pointer where the parent had it and with the buttons the
   // parent saw held: those were pressed before the child ran, so they count as no new press.
   if (hosted_) decoder_.hold(inherit_mouse(machine_->mouse));
+  // The keys the parent's buffer held: ours to read, ahead of anything typed now.
+  InheritedKeys keys = inherit_keys();
+  keys_back_fd_ = keys.back_fd;
+  for (const KeyStroke key : keys.keys) machine_->key_stroke(key);
   if (!typeahead.empty()) {
     events_.clear();
     decoder_.feed(typeahead, now_us(), events_);
