@@ -23,7 +23,7 @@ if(ZIB_WEB)
   add_test(NAME web_setup COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/web/setup ${modules})
   set_tests_properties(web_setup PROPERTIES FIXTURES_SETUP web_modules LABELS web TIMEOUT 300)
 
-  set(cases page keys mouse touch article picture quit missing_viewer missing_data broken_viewer
+  set(cases page keys mouse touch article picture type_ahead quit missing_viewer missing_data broken_viewer
     failing_viewer nesting)
   set(environment
     ZIB_WEB_SITE=${ZIB_WEB_SITE_DIR}

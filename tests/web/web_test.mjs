@@ -347,6 +347,22 @@ const cases = {
     await untilText(page, 'Warped Reality');
   }),
 
+  // One keyboard buffer: a key typed at the DOS prompt, before the viewer runs, ends the opening
+  // picture (the viewer takes it; kept by the reader it would open "Welcome !"), and of two keys
+  // typed into a picture the viewer reads one and leaves the other to the reader.
+  type_ahead: () => visit(env.ZIB_WEB_SITE, async (page) => {
+    await page.keyboard.press('Space');
+    await untilText(page, 'Disclaimer');
+    await untilReady(page);
+    for (let i = 0; i < 2; i++) await page.keyboard.press('ArrowLeft');
+    await untilText(page, 'Warped Reality');
+    await page.keyboard.press('Enter');
+    await until('Warped Reality', () => canvasMatches(page, picture('A', 3), 2));
+    await page.keyboard.press('KeyX');
+    await page.keyboard.press('ArrowRight');
+    await untilText(page, 'Withdraw');
+  }, { menu: false }),
+
   // Escape: the closing picture, then the DOS prompt, and the offer to read again.
   quit: () => visit(env.ZIB_WEB_SITE, async (page) => {
     await page.keyboard.press('Escape');

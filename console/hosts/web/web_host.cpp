@@ -35,7 +35,7 @@ EM_JS(void, zib_js_detach, (const uint16_t* cells, int cursor_x, int cursor_y), 
   Module.zib.detach(Module, cells, cursor_x, cursor_y);
 });
 // The next input event: 0 none, 1 key (code string and modifier bits), 2 pointer (cell and
-// buttons in fields[0..2]). With held_buttons >= 0 a pointer report with other buttons is left
+// buttons in fields[0..2]), 3 a key from a buffer (character and scan code in fields[0..1]). With held_buttons >= 0 a pointer report with other buttons is left
 // in the queue (-1). buffered: the keys in the BIOS buffer, which the page counts with its own
 // queue so that held keys never queue more than the buffer holds.
 EM_JS(int, zib_js_next_event, (char* code, int code_size, int* fields, int held_buttons,
@@ -43,6 +43,11 @@ EM_JS(int, zib_js_next_event, (char* code, int code_size, int* fields, int held_
   return Module.zib.nextEvent(Module, code, code_size, fields, held_buttons, buffered);
 });
 EM_JS(void, zib_js_bell, (), { Module.zib.bell(); });
+// Keys from a BIOS buffer (character, scan code pairs) for whichever program reads next, ahead
+// of the queue: handed to a child, or left by a program that ends (event 3 brings each back).
+EM_JS(void, zib_js_type_ahead, (const uint8_t* pairs, int count), {
+  Module.zib.typeAhead(Module, pairs, count);
+});
 // Sleeps until input arrives or wake_ms (performance.now clock) passes; polling says the
 // program waits for input (a poll or getch), not in a delay whose end is deadline_ms. While the
 // page is hidden only that deadline wakes the module (no blink, no poll slice).
@@ -159,6 +164,7 @@ class WebHost final : public Host {
       video.cursor_visible = true;
       draw(true);
     }
+    hand_on_keys();  // what we did not read, for our parent
     zib_js_detach(video.text.data(), video.cursor_x, video.cursor_y);
     machine_ = nullptr;
   }
@@ -224,6 +230,7 @@ class WebHost final : public Host {
       arguments += '"';
     }
     arguments += ']';
+    hand_on_keys();  // one keyboard buffer: the child reads what waits in ours
     const Video& video = machine_->video;
     const int status = zib_js_spawn(path.c_str(), arguments.c_str(), video.text.data(),
                                     video.cursor_x, video.cursor_y);
@@ -255,6 +262,9 @@ class WebHost final : public Host {
       if (kind == 1) {
         if (const auto key = web_key_stroke(code, static_cast<unsigned>(fields[0])))
           machine_->key_stroke(*key);
+      } else if (kind == 3) {
+        machine_->key_stroke(
+            {static_cast<uint8_t>(fields[0] & 0xFF), static_cast<uint8_t>(fields[1] & 0xFF)});
       } else {
         last_buttons_ = static_cast<unsigned>(fields[2]) & 7u;
         machine_->mouse_report({std::clamp(fields[0], 1, kColumns),
@@ -264,6 +274,16 @@ class WebHost final : public Host {
       }
     }
     return any;
+  }
+
+  // The keys in our buffer to the page's queue, ahead of what waits there.
+  void hand_on_keys() {
+    std::vector<uint8_t> pairs;
+    for (const KeyStroke key : machine_->take_keys()) {
+      pairs.push_back(key.character);
+      pairs.push_back(key.scan);
+    }
+    if (!pairs.empty()) zib_js_type_ahead(pairs.data(), static_cast<int>(pairs.size() / 2));
   }
 
   // True when the picture changes with the blink phases (the phases themselves do not matter).

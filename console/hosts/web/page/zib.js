@@ -140,8 +140,11 @@ let buffered = 0;        // keys in the foreground program's BIOS buffer, as its
 
 function pushKey(code, modifiers = 0) {
   // As on a PC, a full buffer takes no more: a held key stops when it is let go.
-  const queued = queue.reduce((n, e) => n + (e.kind === 1 ? 1 : 0), 0);
-  if (queued + buffered >= KEYBOARD_BUFFER) return;
+  const queued = queue.reduce((n, e) => n + (e.kind === 1 || e.kind === 3 ? 1 : 0), 0);
+  if (queued + buffered >= KEYBOARD_BUFFER) {
+    screen.bell();
+    return;
+  }
   queue.push({ kind: 1, code, modifiers });
   wake();
 }
@@ -227,6 +230,9 @@ const screen = {
     if (event.kind === 1) {
       module.stringToUTF8(event.code, codePointer, codeSize);
       module.HEAP32[fields] = event.modifiers;
+    } else if (event.kind === 3) {
+      module.HEAP32[fields] = event.character;
+      module.HEAP32[fields + 1] = event.scan;
     } else {
       module.HEAP32[fields] = event.column;
       module.HEAP32[fields + 1] = event.row;
@@ -257,6 +263,19 @@ const screen = {
     });
   },
   polling: false,
+
+  // One keyboard buffer: the keys a program's buffer holds (character, scan code pairs), for
+  // whichever program reads next, ahead of everything queued since. A parent hands them to the
+  // child it starts; a program that ends leaves them to its parent.
+  typeAhead(module, pairsPointer, count) {
+    const keys = [];
+    for (let i = 0; i < count; i++) {
+      const pair = module.HEAPU8.subarray(pairsPointer + 2 * i, pairsPointer + 2 * i + 2);
+      keys.push({ kind: 3, character: pair[0], scan: pair[1] });
+    }
+    queue.unshift(...keys);
+    if (keys.length) wake();
+  },
 
   bell() {
     try {
