@@ -8,7 +8,8 @@
 # while its child runs, a stopped child with the pointer moving, no session bus (nothing run
 # from PATH for D-Bus), a child that breaks the channel, a display that cannot be opened, SDL
 # that cannot be loaded, and the issue as installed: its desktop entry and icon, and
-# `zib --window` from another folder; the display server gone; the window a 1366x768 desktop
+# `zib --window` from another folder; the issue under a Wayland compositor (weston), and one
+# without a seat; the display server gone; the window a 1366x768 desktop
 # opens.
 #
 #   window_e2e.sh ISSUE-DIR TOOLS-DIR PICPNG BUILD-DIR
@@ -311,6 +312,51 @@ for _ in $(seq 100); do [ -s "$work/elsewhere/zib-0001.png" ] && break; sleep 0.
 "$tools/wm_close" "$win"
 ended 129
 cd "$work/issue"
+
+# Under a Wayland compositor: weston on this X server (its X11 backend, pixman), the kiosk shell
+# giving the window all of its 1200x800 output, keys typed into that output. The window shows
+# the issue as under X11, and the reader runs to its end. Then a compositor without a seat
+# (weston's headless backend), where SDL's Wayland driver would crash: one line, status 1.
+# wayland NAME BACKEND [ARG...]: weston started with that socket name (weston its pid).
+wayland() {
+  local name=$1 backend=$2
+  shift 2
+  mkdir -p "$work/run" && chmod 700 "$work/run"
+  XDG_RUNTIME_DIR=$work/run weston --backend="$backend" --use-pixman --socket="$name" \
+    --idle-time=0 "$@" >"$work/weston-$name.log" 2>&1 &
+  weston=$!
+  pids+=("$weston")
+  for _ in $(seq 100); do [ -S "$work/run/$name" ] && return 0; sleep 0.1; done
+  fail "weston did not start: $(cat "$work/weston-$name.log")"
+}
+wayland zib-kiosk x11-backend.so --shell=kiosk-shell.so --width=1200 --height=800
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -1) || true
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no weston output window"
+xdotool windowfocus --sync "$win"
+env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=zib-kiosk ZIB_HOST=window ZIB_LINGER_MS=0 \
+  ./ZIBMAIN >"$work/out" 2>"$work/err" &
+zib=$!
+pids+=("$zib")
+wait_for "the opening picture under Wayland" "$work/opening.png"
+key space
+wait_for "the menu under Wayland" "$work/menu.png"
+key Escape
+wait_for "the closing picture under Wayland" "$work/closing.png"
+key space
+ended 0
+kill "$weston"
+wayland zib-seatless headless-backend.so
+status=0
+env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=zib-seatless ZIB_HOST=window timeout 20 \
+  ./ZIBMAIN >"$work/out" 2>"$work/err" </dev/null || status=$?
+[ "$status" = 1 ] || fail "under a compositor without a seat: status $status"
+[ "$(wc -l <"$work/err")" = 1 ] || fail "under a compositor without a seat: not one line: $(cat "$work/err")"
+kill "$weston"
 
 # The display server goes away while the viewer draws: both end, nothing spins on.
 start

@@ -32,28 +32,39 @@ bool SdlLibrary::load(std::string& error) {
   }
   const bool found =
       look_up(handle, "SDL_ConvertPixels", ConvertPixels, error) &&
+      look_up(handle, "SDL_CreateRGBSurfaceWithFormatFrom", CreateRGBSurfaceWithFormatFrom,
+              error) &&
       look_up(handle, "SDL_CreateWindow", CreateWindow, error) &&
       look_up(handle, "SDL_Delay", Delay, error) &&
       look_up(handle, "SDL_DestroyWindow", DestroyWindow, error) &&
       look_up(handle, "SDL_FillRect", FillRect, error) &&
+      look_up(handle, "SDL_FreeSurface", FreeSurface, error) &&
+      look_up(handle, "SDL_GetCurrentVideoDriver", GetCurrentVideoDriver, error) &&
       look_up(handle, "SDL_GetDisplayUsableBounds", GetDisplayUsableBounds, error) &&
       look_up(handle, "SDL_GetError", GetError, error) &&
       look_up(handle, "SDL_GetMouseState", GetMouseState, error) &&
+      look_up(handle, "SDL_GetQueuedAudioSize", GetQueuedAudioSize, error) &&
       look_up(handle, "SDL_GetWindowFlags", GetWindowFlags, error) &&
       look_up(handle, "SDL_GetWindowSurface", GetWindowSurface, error) &&
       look_up(handle, "SDL_GetWindowWMInfo", GetWindowWMInfo, error) &&
       look_up(handle, "SDL_Init", Init, error) &&
+      look_up(handle, "SDL_InitSubSystem", InitSubSystem, error) &&
       look_up(handle, "SDL_LockSurface", LockSurface, error) &&
       look_up(handle, "SDL_MapRGB", MapRGB, error) &&
+      look_up(handle, "SDL_OpenAudioDevice", OpenAudioDevice, error) &&
+      look_up(handle, "SDL_PauseAudioDevice", PauseAudioDevice, error) &&
       look_up(handle, "SDL_PeepEvents", PeepEvents, error) &&
       look_up(handle, "SDL_PollEvent", PollEvent, error) &&
       look_up(handle, "SDL_PumpEvents", PumpEvents, error) &&
       look_up(handle, "SDL_PushEvent", PushEvent, error) &&
+      look_up(handle, "SDL_QueueAudio", QueueAudio, error) &&
       look_up(handle, "SDL_Quit", Quit, error) &&
       look_up(handle, "SDL_RegisterEvents", RegisterEvents, error) &&
       look_up(handle, "SDL_SetHint", SetHint, error) &&
       look_up(handle, "SDL_SetWindowFullscreen", SetWindowFullscreen, error) &&
+      look_up(handle, "SDL_SetWindowIcon", SetWindowIcon, error) &&
       look_up(handle, "SDL_SetWindowMinimumSize", SetWindowMinimumSize, error) &&
+      look_up(handle, "SDL_SetWindowTitle", SetWindowTitle, error) &&
       look_up(handle, "SDL_ShowCursor", ShowCursor, error) &&
       look_up(handle, "SDL_StopTextInput", StopTextInput, error) &&
       look_up(handle, "SDL_UnlockSurface", UnlockSurface, error) &&

@@ -2,10 +2,13 @@
 // sdl_library.h), pixel for pixel: attach (the display, the window, the DOS prompt) and detach.
 #include "window_host.h"
 
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,9 +52,27 @@ std::string command_line() {
   return command;
 }
 
-// Connects to the display the environment names: X11 for DISPLAY, Wayland for WAYLAND_DISPLAY
-// (SDL_VIDEODRIVER, when the user set it, has the last word). Never a console driver that
-// would take over the screen of a machine without a display. False with the message written.
+// Whether SDL's video driver starts without crashing, tried in a child process first: SDL 2.26's
+// Wayland driver dies of a null pointer under a compositor that offers no seat (no keyboard
+// or pointer). The child connects, starts the driver and leaves.
+bool driver_survives(const SdlLibrary& sdl) {
+  const pid_t pid = fork();
+  if (pid < 0) return true;  // no way to try: trust it
+  if (pid == 0) {
+    const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);  // its complaints are ours
+    if (devnull >= 0) dup2(devnull, STDERR_FILENO);
+    std::_Exit(sdl.Init(SDL_INIT_VIDEO) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return !WIFSIGNALED(status);
+}
+
+// Connects to the display the environment names: X11 for DISPLAY, Wayland for WAYLAND_DISPLAY,
+// X11 first where both are there (SDL_VIDEODRIVER, when the user set it, has the last word).
+// Never a console driver that would take over the screen of a machine without a display.
+// False with the message written.
 bool open_display(const SdlLibrary& sdl) {
   std::vector<const char*> drivers;
   if (std::getenv("SDL_VIDEODRIVER")) {
@@ -68,13 +89,17 @@ bool open_display(const SdlLibrary& sdl) {
   std::string reasons;
   for (const char* driver : drivers) {
     if (driver) sdl.SetHint(SDL_HINT_VIDEODRIVER, driver);
-    if (sdl.Init(SDL_INIT_VIDEO) == 0) return true;
+    const char* named = driver ? driver : std::getenv("SDL_VIDEODRIVER");
+    const bool wayland = std::strcmp(named, "wayland") == 0;
+    const bool survives = !wayland || driver_survives(sdl);
+    if (survives && sdl.Init(SDL_INIT_VIDEO) == 0) return true;
     if (!reasons.empty()) reasons += "; ";
     const char* where = !driver                           ? std::getenv("SDL_VIDEODRIVER")
                         : std::strcmp(driver, "x11") == 0 ? std::getenv("DISPLAY")
                                                           : std::getenv("WAYLAND_DISPLAY");
-    reasons += std::string(where) + ": " + sdl.GetError();
-    sdl.Quit();
+    reasons += std::string(where) + ": " +
+               (survives ? sdl.GetError() : "SDL's Wayland driver crashes there (no seat?)");
+    if (survives) sdl.Quit();
   }
   for (char& c : reasons)
     if (c == '\n') c = ' ';
@@ -131,12 +156,15 @@ void WindowHost::attach(Machine& machine) {
   // Signals keep their own meaning (SDL would turn SIGINT and SIGTERM into a quit event).
   sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   sdl_.SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // The window surface straight through the display server (X11: shared memory), no GL
-  // renderer (and its threads) behind it: we scale the pixels ourselves.
-  sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdl_.SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   no_bus_autolaunch();
   if (!open_display(sdl_)) std::exit(1);
+  // Under X11 the window surface goes straight through the display server (shared memory), no
+  // GL renderer (and its threads) behind it: we scale the pixels ourselves. Wayland has no such
+  // surface: there SDL draws ours through a renderer, which it must be allowed to make.
+  const char* driver = sdl_.GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "x11") == 0)
+    sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const int height = default_window_height();
   const int width = (height * 4 + 1) / 3;
   window_ = sdl_.CreateWindow("ZIB", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -167,6 +195,12 @@ void WindowHost::attach(Machine& machine) {
   machine.video.cursor_x = prompt.cursor_x;
   machine.video.cursor_y = prompt.cursor_y;
   refresh_surface();
+  if (!surface_) {  // a window nothing can be drawn in is no window
+    std::fprintf(stderr, "Cannot open a window: nothing can be drawn in it (%s)\n",
+                 sdl_.GetError());
+    close_window();
+    std::exit(1);
+  }
 }
 
 void WindowHost::wake_window() {
