@@ -267,14 +267,18 @@ TEST(RelayOutbox, NeverBlocksOnAChildThatReadsNothing) {
   for (int i = 0; i < 40; ++i) outbox.key(KeyStroke{static_cast<uint8_t>('a' + i % 26), 0});
   EXPECT_EQ(outbox.stall_deadline(), now + RelayOutbox::kStallUs);  // nothing taken meanwhile
 
-  // The child reads: what was queued follows what the socket held, in order, coalesced.
-  std::vector<RelayMessage> got;
+  // The child reads: what was queued follows what the socket held, in order, coalesced, and
+  // the stall's clock starts again with each read.
+  std::vector<RelayMessage> got = channel.read_all();
+  outbox.flush(channel.window, now + 2000);
+  EXPECT_EQ(outbox.stall_deadline(), now + 2000 + RelayOutbox::kStallUs);
   for (int round = 0; round < 100 && outbox.waiting(); ++round) {
     for (RelayMessage& m : channel.read_all()) got.push_back(m);
     outbox.flush(channel.window, now);
   }
   for (RelayMessage& m : channel.read_all()) got.push_back(m);
   EXPECT_FALSE(outbox.waiting());
+  EXPECT_FALSE(outbox.watch(channel.window, now));  // all read: nothing waits, no stall
   EXPECT_EQ(outbox.stall_deadline(), -1);
   ASSERT_EQ(got.size(), static_cast<size_t>(sent) + 18);
   std::vector<std::string> tail;
@@ -288,6 +292,20 @@ TEST(RelayOutbox, NeverBlocksOnAChildThatReadsNothing) {
   // 999 % 80 + 1), the press moved on to 11, the release moved on to 12; 15 keys of 40.
   EXPECT_EQ(tail, (std::vector<std::string>{"40/0", "11/1", "12/0", "a", "b", "c", "d", "e", "f",
                                             "g", "h", "i", "j", "k", "l", "m", "n", "o"}));
+}
+
+// Input that fits the socket but stays unread is a stall too, until the child reads it.
+TEST(RelayOutbox, UnreadInputStallsUntilRead) {
+  Channel channel;
+  RelayOutbox outbox;
+  EXPECT_FALSE(outbox.watch(channel.window, 0));
+  outbox.key(KeyStroke{'k', 0});
+  EXPECT_EQ(outbox.flush(channel.window, 500), RelayOutbox::Sent::all);
+  EXPECT_TRUE(outbox.watch(channel.window, 900));
+  EXPECT_EQ(outbox.stall_deadline(), 500 + RelayOutbox::kStallUs);
+  ASSERT_EQ(channel.read_all().size(), 1u);
+  EXPECT_FALSE(outbox.watch(channel.window, 1000));
+  EXPECT_EQ(outbox.stall_deadline(), -1);
 }
 
 // Quit goes next, after the message already begun on the socket, and a peer gone is said.

@@ -218,7 +218,8 @@ for p in $viewer; do gone "$p" "the viewer after the window closed"; done
 
 # A viewer that stops reading its channel (stopped here) while the pointer moves over the
 # window: the window stays live. Closed meanwhile, it ends the viewer and itself at once; left
-# alone, the viewer is ended as a broken channel after a few seconds and the reader goes on.
+# alone, the viewer is ended as a broken channel after a few seconds and the reader goes on,
+# and so it is when a single key waits unread for it.
 # moves N: N pointer moves between two cells, in one xdotool.
 moves() {
   local args=() i
@@ -241,15 +242,17 @@ for n in 1000 0; do
   for p in $viewer; do gone "$p" "the stopped viewer after the window closed"; done
 done
 
-start
-wait_for "the opening picture" "$work/opening.png"
-viewer=$(children "$zib")
-kill -STOP $viewer
-moves 1000
-for p in $viewer; do gone "$p" "the stopped viewer that read nothing"; done
-wait_for "the menu after a viewer that read nothing" "$work/menu.png"
-"$tools/wm_close" "$win"
-ended 129
+for input in "moves 1000" "key Down"; do
+  start
+  wait_for "the opening picture" "$work/opening.png"
+  viewer=$(children "$zib")
+  kill -STOP $viewer
+  $input
+  for p in $viewer; do gone "$p" "the stopped viewer that read nothing of $input"; done
+  wait_for "the menu after a viewer that read nothing of $input" "$work/menu.png"
+  "$tools/wm_close" "$win"
+  ended 129
+done
 
 # The parent killed while its child draws: the child goes with it.
 start

@@ -1,6 +1,8 @@
 // relay_outbox.cpp - input for a child program, queued, coalesced and sent without blocking.
 #include "relay_outbox.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -46,13 +48,35 @@ void RelayOutbox::quit() {
   queue_.push_back(item);
 }
 
+bool RelayOutbox::watch(int fd, int64_t now_us) {
+  int unread = 0;
+  if (ioctl(fd, SIOCOUTQ, &unread) != 0) unread = 0;
+  // The count falls only as the child reads (what we send adds to it).
+  if (unread < unread_) idle_since_us_ = -1;
+  unread_ = unread;
+  const bool pending = unread_ > 0 || waiting();
+  if (!pending)
+    idle_since_us_ = -1;
+  else if (idle_since_us_ < 0)
+    idle_since_us_ = now_us;
+  return pending;
+}
+
 RelayOutbox::Sent RelayOutbox::flush(int fd, int64_t now_us) {
+  watch(fd, now_us);  // what the child read since the last look
+  const Sent sent = send_waiting(fd);
+  if (sent != Sent::gone) {
+    int unread = 0;
+    if (ioctl(fd, SIOCOUTQ, &unread) == 0) unread_ = unread;
+    if (idle_since_us_ < 0 && (unread_ > 0 || waiting())) idle_since_us_ = now_us;
+  }
+  return sent;
+}
+
+RelayOutbox::Sent RelayOutbox::send_waiting(int fd) {
   for (;;) {
     if (wire_.empty()) {
-      if (queue_.empty()) {
-        full_since_us_ = -1;
-        return Sent::all;
-      }
+      if (queue_.empty()) return Sent::all;
       const Item& item = queue_.front();
       switch (item.kind) {
         case Kind::key:
@@ -72,11 +96,9 @@ RelayOutbox::Sent RelayOutbox::flush(int fd, int64_t now_us) {
     const ssize_t n = send(fd, wire_.data(), wire_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
       wire_.erase(0, static_cast<size_t>(n));
-      full_since_us_ = -1;
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (full_since_us_ < 0) full_since_us_ = now_us;
       return Sent::waiting;
     } else {
       return Sent::gone;
@@ -88,7 +110,8 @@ void RelayOutbox::clear() {
   queue_.clear();
   wire_.clear();
   keys_ = mice_ = 0;
-  full_since_us_ = -1;
+  unread_ = 0;
+  idle_since_us_ = -1;
 }
 
 }  // namespace zib::window

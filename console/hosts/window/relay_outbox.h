@@ -6,7 +6,8 @@
 // the child takes it: a pointer move replaces a waiting report with the same buttons (the
 // latest place is what counts, and no press or release is lost), and at most 15 key strokes
 // wait, as many as the BIOS keyboard buffer holds (a full buffer drops the rest, and so does
-// this). A child that has taken nothing for kStallUs while input waits is broken.
+// this). A child that has read nothing for kStallUs while input waits for it (here, or sent
+// and unread on the socket) is stalled, and the window ends it as a broken channel.
 #pragma once
 
 #include <cstddef>
@@ -36,9 +37,12 @@ class RelayOutbox {
   // waiting: the socket is full (poll fd for POLLOUT, then flush again); gone: the peer is.
   Sent flush(int fd, int64_t now_us);
   bool waiting() const { return !wire_.empty() || !queue_.empty(); }
-  // When the input waiting will have been refused for kStallUs, or -1 when the socket took the
-  // last bytes offered.
-  int64_t stall_deadline() const { return full_since_us_ < 0 ? -1 : full_since_us_ + kStallUs; }
+  // Looks at what the child has read of what was sent (the socket's unread count), for the
+  // stall; true while input waits, here or unread, so that the caller looks again soon.
+  bool watch(int fd, int64_t now_us);
+  // When the child will have read nothing for kStallUs while input waits, or -1 when nothing
+  // waits.
+  int64_t stall_deadline() const { return idle_since_us_ < 0 ? -1 : idle_since_us_ + kStallUs; }
   void clear();
 
  private:
@@ -49,11 +53,14 @@ class RelayOutbox {
     MouseReport mouse;
   };
 
+  Sent send_waiting(int fd);
+
   std::deque<Item> queue_;
   std::string wire_;  // the message begun on the socket: it goes out whole before any other
   size_t keys_ = 0;   // key strokes in queue_
   size_t mice_ = 0;   // mouse reports in queue_
-  int64_t full_since_us_ = -1;  // when a send found the socket full, nothing taken since
+  int unread_ = 0;    // the socket's count of what the child has not read, last seen
+  int64_t idle_since_us_ = -1;  // since when input has waited with nothing read
 };
 
 }  // namespace zib::window

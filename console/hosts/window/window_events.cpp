@@ -267,8 +267,9 @@ bool WindowHost::wait_events(int64_t deadline_us) {
         present();
       }
     }
-    // The child: input it has not taken for a while breaks its channel; a child told to end
-    // that is still there is killed.
+    // The child: input it has read nothing of for a while breaks its channel (looked at every
+    // 100 ms while input waits for it); a child told to end that is still there is killed.
+    const bool unread = child_fd_ >= 0 && outbox_.watch(child_fd_, now);
     if (child_running_ && outbox_.stall_deadline() >= 0 && now >= outbox_.stall_deadline())
       end_broken_child();
     if (child_kill_at_us_ >= 0 && now >= child_kill_at_us_) {
@@ -277,7 +278,7 @@ bool WindowHost::wait_events(int64_t deadline_us) {
     }
     int64_t wake = deadline_us;
     if (blink_next_us_ >= 0) wake = std::min(wake, blink_next_us_);
-    if (outbox_.stall_deadline() >= 0) wake = std::min(wake, outbox_.stall_deadline());
+    if (unread) wake = std::min(wake, now + 100000);
     if (child_kill_at_us_ >= 0) wake = std::min(wake, child_kill_at_us_);
     const bool to_child = child_fd_ >= 0 && outbox_.waiting();
     if (display_fd_ >= 0) {
