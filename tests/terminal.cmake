@@ -7,7 +7,7 @@ zib_test(terminal_input_decoder_test terminal_input_decoder_test.cpp
 target_include_directories(terminal_input_decoder_test PRIVATE ${zib_console_includes})
 
 zib_test(terminal_presenter_test terminal_presenter_test.cpp
-  ${terminal_dir}/presenter.cpp ${terminal_dir}/presenter_scroll.cpp ${terminal_dir}/spare_row.cpp
+  ${terminal_dir}/presenter.cpp ${terminal_dir}/presenter_scroll.cpp ${terminal_dir}/spare_row.cpp ${terminal_dir}/charset.cpp
   ${cp437})
 target_include_directories(terminal_presenter_test PRIVATE ${zib_console_includes})
 
@@ -16,7 +16,7 @@ target_include_directories(terminal_answers_test PRIVATE ${zib_console_includes}
 
 zib_test(terminal_dos_screen_test terminal_dos_screen_test.cpp
   ${terminal_dir}/dos_screen.cpp ${terminal_dir}/presenter.cpp ${terminal_dir}/presenter_scroll.cpp
-  ${terminal_dir}/spare_row.cpp ${cp437})
+  ${terminal_dir}/spare_row.cpp ${terminal_dir}/charset.cpp ${cp437})
 target_include_directories(terminal_dos_screen_test PRIVATE ${zib_console_includes})
 
 zib_test(terminal_pictures_test terminal_pictures_test.cpp ${terminal_dir}/pictures.cpp
@@ -33,5 +33,5 @@ target_compile_definitions(terminal_e2e_test PRIVATE
   ZIB_PROBE_DIR="$<TARGET_FILE_DIR:terminal_e2e_probe>")
 
 zib_test(terminal_color_mode_test terminal_color_mode_test.cpp ${terminal_dir}/color_mode.cpp
-  LIBS PkgConfig::NCURSESW)
+  ${terminal_dir}/charset.cpp ${cp437} LIBS PkgConfig::NCURSESW)
 target_include_directories(terminal_color_mode_test PRIVATE ${zib_console_includes})

@@ -23,6 +23,8 @@ struct Terminal {
     char32_t ch = ' ';
     int fg = -1, bg = -1;  // xterm-256 index, -1 default
     bool blink = false;
+    bool reverse = false;  // SGR 7
+    bool line = false;     // written with the VT100 line-drawing set selected (ESC ( 0)
   };
   int columns, rows;
   std::vector<Cell> grid;
@@ -38,6 +40,9 @@ struct Terminal {
   bool wrap_pending = false;            // after writing at the right margin from inside the margins
   int saved_row = 0, saved_column = 0;  // DECSC, 0 when nothing was saved
   Cell saved_pen;
+  bool seven_bit = false;               // a terminal outside UTF-8: any byte over 0x7F is a fault
+  std::shared_ptr<const Charset> charset;  // and how the presenter writes for it
+  bool line_set = false, saved_line_set = false;
 
   Terminal(int c, int r, bool erase_in_background = true, bool side_margins = false)
       : columns(c),
@@ -68,6 +73,8 @@ struct Terminal {
     for (size_t i = 0; i < p.size(); ++i) {
       const int v = p[i];
       if (v == 0) pen = Cell{};
+      else if (v == 7) pen.reverse = true;
+      else if (v == 27) pen.reverse = false;
       else if (v == 5) pen.blink = true;
       else if (v == 25) pen.blink = false;
       else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
@@ -101,13 +108,19 @@ struct Terminal {
       if (b == 0x1B && i + 1 < bytes.size() && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {
         if (!has_margins) faults.push_back("DECSC or DECRC without side margins");
         if (bytes[i + 1] == '7') {
-          saved_row = row, saved_column = column, saved_pen = pen;
+          saved_row = row, saved_column = column, saved_pen = pen, saved_line_set = line_set;
         } else if (saved_row == 0) {
           faults.push_back("DECRC with nothing saved");
         } else {
-          row = saved_row, column = saved_column, pen = saved_pen;
+          row = saved_row, column = saved_column, pen = saved_pen, line_set = saved_line_set;
         }
         i += 2;
+      } else if (b == 0x1B && i + 2 < bytes.size() && bytes[i + 1] == '(') {  // G0: SCS
+        if (bytes[i + 2] == '0' || bytes[i + 2] == 'B')
+          line_set = bytes[i + 2] == '0';
+        else
+          faults.push_back("SCS " + std::string(1, bytes[i + 2]));
+        i += 3;
       } else if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == 'M') {  // RI
         if (row == top) {
           scroll_down();
@@ -183,9 +196,11 @@ struct Terminal {
         if (n > 1) u = b & (0x3F >> (n - 1));
         for (size_t k = 1; k < n && i + k < bytes.size(); ++k) u = (u << 6) | (bytes[i + k] & 0x3F);
         if (u >= 0x80 && u < 0xA0) faults.push_back("C1 " + std::to_string(u));
+        if (seven_bit && b >= 0x80) faults.push_back("8-bit byte " + std::to_string(b));
         if (column > columns) { column = 1; if (row == bottom) scroll_up(); else ++row; }
         Cell c = pen;
         c.ch = u;
+        c.line = line_set;
         at(row, column) = c;
         if (margins_on && column == right)
           wrap_pending = true;
@@ -201,8 +216,18 @@ struct Terminal {
   bool shows(int x, int y, uint16_t cell, int ox, int oy, bool exact = false) {
     const Cell& c = at(y + oy, x + ox);
     const int attr = cell >> 8;
-    const char32_t ch = cp437_to_unicode(cell & 0xFF);
-    return c.ch == ch && (c.fg == vga_xterm_index(attr & 15) || (ch == U' ' && !exact)) &&
+    const uint8_t b = cell & 0xFF;
+    char32_t ch = cp437_to_unicode(b);
+    bool line = false;
+    if (seven_bit) {  // as the charset writes it: a full block is a space in the foreground colour
+      if (b == 0xDB)  // (a space in either set)
+        return c.ch == U' ' && !c.reverse && c.bg == vga_xterm_index(attr & 15) &&
+               c.blink == ((attr & 0x80) != 0);
+      line = charset->line_set[b];
+      ch = static_cast<unsigned char>(charset->text[b][0]);
+    }
+    return c.ch == ch && c.line == line && !c.reverse &&
+           (c.fg == vga_xterm_index(attr & 15) || (ch == U' ' && !exact)) &&
            c.bg == vga_xterm_index((attr >> 4) & 7) && c.blink == ((attr & 0x80) != 0);
   }
   // The cells that do not show as f says; left_out: the PC row (1-based) a 24-row terminal
@@ -413,15 +438,20 @@ TEST(TextPresenter, RandomScreensShowRightWithAndWithoutBce) {
     bool bce;
     int columns, rows;
     bool margins = false;
+    bool seven_bit = false;  // outside UTF-8, xterm's line-drawing set
   };
+  const auto xterm_lines = ascii_charset("``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B", "");
   for (const Case c : {Case{true, 80, 25}, Case{false, 80, 25}, Case{true, 100, 31},
                        Case{false, 81, 26}, Case{true, 80, 25, true}, Case{false, 100, 31, true},
-                       Case{true, 80, 24}, Case{false, 80, 24, true}}) {
+                       Case{true, 80, 24}, Case{false, 80, 24, true}, Case{true, 80, 25, false, true},
+                       Case{false, 80, 25, true, true}}) {
     std::mt19937 random(7);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    TextPresenter p(ColorMode::indexed256, c.bce, c.margins);
+    TextPresenter p(ColorMode::indexed256, c.bce, c.margins, c.seven_bit ? xterm_lines : nullptr);
     p.set_size(c.columns, c.rows);
     Terminal t(c.columns, c.rows, c.bce, c.margins);
+    t.seven_bit = c.seven_bit;
+    t.charset = xterm_lines;
     TextFrame f = article(0);
     for (int step = 0; step < 400; ++step) {
       const int op = pick(6);
@@ -687,6 +717,64 @@ TEST(TextPresenter, TwentyFourRowsLeaveOutTheSpareRow) {
   EXPECT_TRUE(t.faults.empty());
   p.set_size(80, 23);
   EXPECT_TRUE(p.too_small());
+}
+
+// Outside UTF-8 (xterm's terminfo: acsc, smacs ESC ( 0, rmacs ESC ( B): every byte 7-bit, lines
+// through the line-drawing set, the full block as a reversed space, ASCII stand-ins for the
+// rest (xterm's set has no arrows), the set left before anyone else writes.
+TEST(TextPresenter, SevenBitOutputOutsideUtf8) {
+  const auto charset = ascii_charset("``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B", "");
+  TextFrame f = blank_frame();
+  for (int i = 0; i < 2000; ++i) f.cells[i] = static_cast<uint16_t>(0x1700 | (i & 0xFF));
+  for (const bool margins : {false, true}) {
+    TextPresenter p(ColorMode::indexed256, true, margins, charset);
+    Terminal t(80, 25, true, margins);
+    t.seven_bit = true;
+    t.charset = charset;
+    std::string out;
+    p.render(f, out);
+    TextFrame g = f;  // a second frame, partly changed, over the first
+    for (int i = 0; i < 2000; i += 7) g.cells[i] = static_cast<uint16_t>(0x1F00 | ((i * 13) & 0xFF));
+    p.render(g, out);
+    p.release(out);
+    t.play(out);
+    EXPECT_TRUE(t.faults.empty()) << t.faults.front();
+    EXPECT_FALSE(t.line_set) << "the ASCII set again after release";
+    EXPECT_EQ(t.wrong_cells(g), 0);
+    struct Shown {
+      uint8_t byte;
+      char32_t ch;
+      bool line;
+    };
+    for (const Shown e : {Shown{0xCD, U'q', true}, Shown{0xC9, U'l', true}, Shown{0xBA, U'x', true},
+                          Shown{0xB1, U'a', true}, Shown{0xDC, U's', true}, Shown{0xF8, U'f', true},
+                          Shown{0x82, U'e', false}, Shown{0x1E, U'^', false},
+                          Shown{0x10, U'>', false}, Shown{0xB0, U':', false}, Shown{'q', U'q', false}}) {
+      for (int i = e.byte; i < 2000; i += 256) {
+        if (i % 7 == 0) continue;  // changed in the second frame
+        const auto& c = t.at(i / 80 + 1, i % 80 + 1);
+        EXPECT_TRUE(c.ch == e.ch && c.line == e.line)
+            << "byte " << int(e.byte) << " shows " << char(c.ch) << (c.line ? " in the line set" : "") << (margins ? ", margins" : "");
+      }
+    }
+  }
+  const auto bare = ascii_charset("", "", "", "");  // no line-drawing set at all
+  EXPECT_EQ(bare->text[0xCD], "-");
+  EXPECT_EQ(bare->text[0xC9], "+");
+  EXPECT_EQ(bare->text[0xBA], "|");
+  EXPECT_FALSE(bare->line_set[0xCD]);
+}
+
+TEST(Charset, Utf8LocaleFromTheFirstVariableSet) {
+  struct Case {
+    const char *lc_all, *lc_ctype, *lang;
+    bool utf8;
+  };
+  for (const Case c : {Case{nullptr, nullptr, "C.UTF-8", true}, Case{nullptr, nullptr, "en_GB.utf8", true},
+                       Case{"C", nullptr, "en_GB.UTF-8", false}, Case{"", "de_DE.ISO-8859-1", "C.UTF-8", false},
+                       Case{"", "", "", false}, Case{nullptr, nullptr, nullptr, false}, Case{nullptr, "POSIX", "C.UTF-8", false}})
+    EXPECT_EQ(utf8_locale(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
 }
 
 }  // namespace

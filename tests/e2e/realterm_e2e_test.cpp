@@ -220,6 +220,7 @@ class Process {
 struct Terminal {
   std::string name;                // for messages
   std::vector<std::string> argv;   // the terminal's command line up to its -e
+  std::vector<std::string> locale = {"LC_ALL=C.UTF-8"};  // the terminal's and the reader's
 };
 
 class RealTerminal : public ::testing::Test {
@@ -285,9 +286,11 @@ class RealTerminal : public ::testing::Test {
     argv.insert(argv.end(), {"-e", "/bin/sh", script.string()});
     const char* path = std::getenv("PATH");
     const char* home = std::getenv("HOME");
-    terminal_ = Process(argv, {"PATH=" + std::string(path ? path : "/usr/bin:/bin"),
-                               "HOME=" + std::string(home ? home : dir_.string()), "DISPLAY=" + display_,
-                               "LC_ALL=C.UTF-8", "SHELL=/bin/sh"});
+    std::vector<std::string> env = {"PATH=" + std::string(path ? path : "/usr/bin:/bin"),
+                                    "HOME=" + std::string(home ? home : dir_.string()), "DISPLAY=" + display_,
+                                    "SHELL=/bin/sh"};
+    env.insert(env.end(), t.locale.begin(), t.locale.end());
+    terminal_ = Process(argv, env);
   }
 
   Shot shot() const {
@@ -484,6 +487,47 @@ TEST_F(RealTerminal, Xterm80x24) {
   left_out_ = 1;
   key("Escape");
   expect([&](const Shot& s) { return menu(s, 3, 2, kProgramming); }, "back at the menu");
+}
+
+// Whether PC cell (x, y) shows a line through it drawn by the terminal's line-drawing set (from
+// edge to edge, which no letter of the font does): vertical or horizontal.
+std::string line_through(const Shot& s, int x, int y, bool vertical) {
+  const int across = vertical ? kCellHeight : kCellWidth, along = vertical ? kCellWidth : kCellHeight;
+  const int px0 = (x - 1) * kCellWidth, py0 = (s.row_of(y) - 1) * kCellHeight;
+  for (int a = 0; a < across; ++a) {
+    bool lit = false;
+    for (int b = 0; b < along && !lit; ++b)
+      lit = s.at(px0 + (vertical ? b : a), py0 + (vertical ? a : b)) != 0;
+    if (!lit) return "cell " + std::to_string(x) + "," + std::to_string(y) + " has no " + (vertical ? "vertical" : "horizontal") + " line through it";
+  }
+  return "";
+}
+
+// xterm in the C locale: no UTF-8, so the frame comes through the line-drawing set, and the
+// issue runs as everywhere else.
+TEST_F(RealTerminal, XtermInTheCLocale) {
+  Terminal t{"xterm LANG=C", xterm("xterm-256color"), {"LANG=C"}};
+  to_the_menu(t);
+  key("Return");
+  expect([](const Shot& s) {
+    std::string e = article(s, 6);
+    for (int y = 6; y <= 22 && e.empty(); y += 4) e = line_through(s, 2, y, true);
+    for (int x = 3; x <= 75 && e.empty(); x += 9) e = line_through(s, x, 5, false);
+    return e;
+  }, "the article frame in lines");
+  key("Escape");
+  expect([&](const Shot& s) { return menu(s, 1, 1, kNotes); }, "back at the menu");
+  key("Escape");
+  expect(picture_shown, "the closing picture");
+  key("space");
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kWait));
+  while (!ended() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(ended());
+  std::ifstream status(dir_ / "status");
+  int code = -1;
+  status >> code;
+  EXPECT_EQ(code, 0);
+  save(shot(), "c-locale-end");
 }
 
 // rxvt-unicode sends Alt with a cursor key as ESC and the key's own sequence: the key, at the

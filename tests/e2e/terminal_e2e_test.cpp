@@ -240,6 +240,31 @@ TEST(ProbeEnds, TerminalRestoredOnEveryWayOut) {
   }
 }
 
+// Outside a UTF-8 locale only 7-bit bytes go out, the line-drawing set for the lines (tmux
+// marks its cells), ASCII stand-ins for the rest; at a normal end one line says how to see the
+// screens as drawn, at an end by a signal none.
+TEST(ProbeLocale, SevenBitOutsideUtf8AndOneNoteAtTheEnd) {
+  for (const bool by_signal : {false, true}) {
+    Pane pane(80, 25, "LC_ALL= LC_CTYPE= LANG=C");
+    ASSERT_TRUE(pane.wait_for_text("READY"));
+    ASSERT_TRUE(pane.wait_for_text("START 1 3"));
+    for (int row = 1; row <= 25; ++row)
+      for (const char c : pane.line(row)) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "row " << row << ": " << pane.line(row);
+    EXPECT_EQ(pane.line(14).rfind("oo*", 0), 0u) << "glyphs of control bytes as ASCII: " << pane.line(14);
+    if (by_signal) {
+      kill(pane.probe_pid(), SIGTERM);
+      ASSERT_TRUE(pane.wait_for_text("EXIT=143"));
+      for (int row = 1; row <= 25; ++row) EXPECT_EQ(pane.line(row).find("ZIB:"), std::string::npos) << pane.line(row);
+    } else {
+      pane.keys("q");
+      ASSERT_TRUE(pane.wait_for_text("EXIT=0"));
+      EXPECT_EQ(pane.line(3), "ZIB: the locale is not UTF-8; in a UTF-8 locale the issue shows as drawn.");
+      EXPECT_EQ(pane.line(4), "EXIT=0");
+    }
+    EXPECT_EQ(pane.modes(), kRestored);
+  }
+}
+
 TEST(ProbeHandsOver, ChildSharesTheScreenAndParentRepaints) {
   Pane pane(80, 25);
   ASSERT_TRUE(pane.wait_for_text("READY"));

@@ -92,6 +92,37 @@ ColorMode detect_color_mode(bool palette_answered) {
   return choose_color_mode(e);
 }
 
+namespace {
+
+// A terminfo string without its padding ("$<5>"), or "" when the capability is missing.
+std::string capability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return "";
+  std::string out;
+  for (const char* p = s; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const Charset> detect_charset() {
+  if (utf8_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))) return utf8_charset();
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return ascii_charset("", "", "", "");
+  auto charset = ascii_charset(capability("acsc"), capability("smacs"), capability("rmacs"), capability("enacs"));
+  del_curterm(cur_term);
+  return charset;
+}
+
 bool detect_bce() {
   const char* term = std::getenv("TERM");
   if (std::getenv("TMUX") && term && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0))

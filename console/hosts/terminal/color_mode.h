@@ -41,5 +41,8 @@ ColorMode detect_color_mode(bool palette_answered);
 // Whether the terminal erases in the current background colour (BCE): the terminfo entry of
 // TERM says so, and tmux does it whatever its TERM's entry says.
 bool detect_bce();
+// How bytes are written for this process's locale (charset.h): UTF-8 in a UTF-8 locale, else
+// 7-bit with the line-drawing set of TERM's terminfo entry.
+std::shared_ptr<const Charset> detect_charset();
 
 }  // namespace zib::terminal

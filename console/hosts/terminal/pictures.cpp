@@ -79,7 +79,8 @@ PictureMode detect_picture_mode() {
   return PictureMode::symbols;
 }
 
-PicturePresenter::PicturePresenter(PictureMode mode, ColorMode colors) : mode_(mode), colors_(colors) {}
+PicturePresenter::PicturePresenter(PictureMode mode, ColorMode colors, bool utf8)
+    : mode_(mode), colors_(colors), utf8_(utf8) {}
 PicturePresenter::~PicturePresenter() = default;
 
 void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeight>& frame,
@@ -141,8 +142,10 @@ void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeig
     case PictureMode::symbols: {
       c->canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
       ChafaSymbolMap* symbols = c->symbol_map_new();
-      c->symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
-                                                                         CHAFA_SYMBOL_TAG_SPACE));
+      // Outside UTF-8 the picture is drawn with ASCII characters on coloured cells.
+      c->symbol_map_add_by_tags(
+          symbols, utf8_ ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE)
+                         : CHAFA_SYMBOL_TAG_ASCII);
       c->symbol_map_remove_by_tags(symbols, CHAFA_SYMBOL_TAG_WIDE);
       c->canvas_config_set_symbol_map(config, symbols);
       c->symbol_map_unref(symbols);

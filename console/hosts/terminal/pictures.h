@@ -26,7 +26,8 @@ PictureMode detect_picture_mode();
 
 class PicturePresenter {
  public:
-  PicturePresenter(PictureMode mode, ColorMode colors);
+  // utf8: the terminal's locale is UTF-8; otherwise symbols are ASCII characters only.
+  PicturePresenter(PictureMode mode, ColorMode colors, bool utf8 = true);
   ~PicturePresenter();
   PicturePresenter(const PicturePresenter&) = delete;
   PicturePresenter& operator=(const PicturePresenter&) = delete;
@@ -45,6 +46,7 @@ class PicturePresenter {
  private:
   PictureMode mode_;
   ColorMode colors_;
+  bool utf8_ = true;
   bool drawn_ = false;
   std::array<uint8_t, kFrameWidth * kFrameHeight> frame_{};
   std::array<uint8_t, 256 * 3> dac_{};

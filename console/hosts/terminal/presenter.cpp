@@ -26,16 +26,6 @@ constexpr std::array<uint32_t, 16> kVgaRgb = {
 // VGA colour order (blue is 1) to ANSI order (red is 1).
 constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The UTF-8 form of every buffer byte, made once.
-const std::array<std::string, 256>& glyphs() {
-  static const std::array<std::string, 256> table = [] {
-    std::array<std::string, 256> t;
-    for (int b = 0; b < 256; ++b) append_utf8(t[b], cp437_to_unicode(static_cast<uint8_t>(b)));
-    return t;
-  }();
-  return table;
-}
-
 // DECSC and DECRC (ESC 7, ESC 8): the cursor's position and pen saved, and restored.
 constexpr const char* kSaveCursor = "\0337";
 constexpr const char* kRestoreCursor = "\0338";
@@ -83,8 +73,10 @@ void foreground(ColorMode mode, int fg, std::string& out) {
 
 void background(ColorMode mode, int bg, std::string& out) {
   if (extended_color(mode, "48", bg, out)) return;
-  append_number(out, 40 + kAnsi[bg & 7]);
+  append_number(out, (mode == ColorMode::ansi16 && bg >= 8 ? 100 : 40) + kAnsi[bg & 7]);
 }
+
+constexpr uint8_t kFullBlock = 0xDB;
 
 }  // namespace
 
@@ -130,6 +122,7 @@ void TextPresenter::invalidate() {
   saved_row_ = 0;  // and saved a cursor of their own
   saved_idle_ = 0;
   saved_used_ = false;
+  line_set_ = -1;  // and may have left the line-drawing set selected
 }
 
 // The shortest way from (from_row, from_column) there: CUP, or relative moves (LF, RI, CUD,
@@ -203,13 +196,14 @@ void TextPresenter::reach(int row, int column, uint8_t attribute, std::string& o
   if (direct.empty()) return;
   std::string restored;
   if (saved_row_ > 0) {
-    restored = kRestoreCursor;
+    restored = kRestoreCursor;  // the character set as it was saved, too
     if (row != saved_row_ || column != saved_column_)
       restored += plan_move(saved_row_, saved_column_, row, column);
     if (attribute != saved_attribute_) sgr(colors_, saved_attribute_, attribute, restored);
   }
   const bool restore = saved_row_ > 0 && restored.size() < direct.size();
   out += restore ? restored : direct;
+  if (restore) line_set_ = saved_line_set_;
   cursor_row_ = row;
   cursor_column_ = column;
   attribute_ = attribute;
@@ -220,6 +214,7 @@ void TextPresenter::reach(int row, int column, uint8_t attribute, std::string& o
   if (!restore && direct.size() >= kWorthSaving && !saved_used_ &&
       (saved_row_ == 0 || saved_idle_ >= 2)) {
     out += kSaveCursor;
+    saved_line_set_ = line_set_;
     saved_row_ = row;
     saved_column_ = column;
     saved_attribute_ = attribute;
@@ -275,8 +270,36 @@ void TextPresenter::hide_cursor(std::string& out) {
   cursor_shown_ = 0;
 }
 
+// Writes buffer byte b at the cursor, selecting the line-drawing set or leaving it first.
+// Outside UTF-8 a full block is a space in the foreground colour as background, set and reset
+// around it (not SGR 7, reverse video: xterm mixes up the colours after reverse video once a
+// cursor was restored with DECRC).
+void TextPresenter::put_glyph(uint8_t b, std::string& out) {
+  const Charset& c = *charset_;
+  if (b == kFullBlock && !c.utf8 && attribute_ >= 0) {
+    out += "\x1b[";
+    background(colors_, attribute_ & 15, out);
+    out += "m \x1b[";
+    background(colors_, (attribute_ >> 4) & 7, out);
+    out += 'm';
+    return;
+  }
+  if (!c.utf8) {
+    const int line = c.line_set[b] ? 1 : 0;
+    if (line != line_set_) {
+      out += line ? c.enter : c.leave;
+      line_set_ = line;
+    }
+  }
+  out += c.text[b];
+}
+
 void TextPresenter::release(std::string& out) {
   saved_row_ = 0;  // whoever writes next may save a cursor of their own
+  if (line_set_ != 0 && !charset_->utf8) {
+    out += charset_->leave;
+    line_set_ = 0;
+  }
   if (margin_mode_ != 0) {
     out += "\x1b[?69l";  // side margins off, and back to the whole width
     margin_mode_ = 0;
@@ -299,7 +322,7 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
         return frame.cells[i] >> 8 & 0x0F;
     return -1;
   };
-  const auto& glyph = glyphs();
+  const auto& glyph = charset_->text;
   // Rows go from the cursor's own on (a scroll has just left it on the row to write), round to
   // the top.
   int first_row = 0;
@@ -354,7 +377,7 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
         if (same && bytes <= 4) {
           for (int c = cursor_column_; c < column; ++c) {
             const int i = y * kColumns + (c - 1 - offset_x_);
-            out += glyph[frame.cells[i] & 0xFF];
+            put_glyph(static_cast<uint8_t>(frame.cells[i]), out);
             shown_[i] = static_cast<uint32_t>(attribute_ << 8) | (frame.cells[i] & 0xFF);
           }
           cursor_column_ = column;
@@ -370,7 +393,7 @@ void TextPresenter::write_pass(const TextFrame& frame, int exact, int only, std:
         }
       }
       reach(row, column, static_cast<uint8_t>(attribute), out);
-      out += glyph[cell & 0xFF];
+      put_glyph(static_cast<uint8_t>(cell), out);
       shown_[y * kColumns + x] = static_cast<uint32_t>(attribute << 8) | (cell & 0xFF);
       // After the last column (or the right margin) the cursor waits for a wrap; its position is
       // not to be trusted.
@@ -407,6 +430,7 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
   if (full_) {
     release(out);
     out += "\x1b[0m\x1b[2J";
+    out += charset_->enable;  // G1 as the line-drawing set again, whoever wrote before
     attribute_ = kDefault;
     full_ = false;
   } else {
@@ -420,10 +444,11 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
   // What a write pass changes, to try both kinds on the same start.
   const auto state = [this] {
     return std::tie(shown_, attribute_, cursor_row_, cursor_column_, saved_row_, saved_column_,
-                    saved_attribute_, saved_idle_, saved_used_);
+                    saved_attribute_, saved_idle_, saved_used_, line_set_, saved_line_set_);
   };
   const auto start = std::tuple(shown_, attribute_, cursor_row_, cursor_column_, saved_row_,
-                                saved_column_, saved_attribute_, saved_idle_, saved_used_);
+                                saved_column_, saved_attribute_, saved_idle_, saved_used_, line_set_,
+                                saved_line_set_);
   const size_t before = out.size();
   // Row by row, or one attribute at a time (fewer SGRs, more moves): whichever is shorter.
   std::string by_rows, by_attribute;

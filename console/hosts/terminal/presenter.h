@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "charset.h"
 #include "machine.h"
 
 namespace zib::terminal {
@@ -54,8 +55,11 @@ class TextPresenter {
   // bce: the terminal erases and scrolls in the current background (terminfo bce).
   // side_margins: the terminal has left and right margins (it reports mode 69 as settable); it
   // then also has to restore the pen with the cursor (DECSC/DECRC), as every such terminal does.
-  explicit TextPresenter(ColorMode colors, bool bce = false, bool side_margins = false)
-      : colors_(colors), bce_(bce), side_margins_(side_margins) {
+  // charset: how bytes are written (charset.h; UTF-8 when left out).
+  explicit TextPresenter(ColorMode colors, bool bce = false, bool side_margins = false,
+                         std::shared_ptr<const Charset> charset = nullptr)
+      : colors_(colors), bce_(bce), charset_(charset ? std::move(charset) : utf8_charset()),
+        side_margins_(side_margins) {
     invalidate();
   }
 
@@ -92,6 +96,7 @@ class TextPresenter {
   void set_attribute(uint8_t attribute, std::string& out);
   static void sgr(ColorMode colors, int from, uint8_t attribute, std::string& out);
   void hide_cursor(std::string& out);
+  void put_glyph(uint8_t b, std::string& out);
   // The terminal row (1-based) of PC row y (0-based), which must not be the one left out.
   int term_row(int y) const { return y + 1 + offset_y_ - (drop_ >= 0 && y > drop_ ? 1 : 0); }
   // Side margins narrower than the screen are set: CR, BS, CUF, CUB and autowrap honour them.
@@ -105,6 +110,7 @@ class TextPresenter {
 
   ColorMode colors_;
   bool bce_ = false;
+  std::shared_ptr<const Charset> charset_;
   int columns_ = kColumns, rows_ = kRows;
   int offset_x_ = 0, offset_y_ = 0;
   int drop_ = -1;             // the PC row (0-based) left out in 24 rows, -1 for none
@@ -122,6 +128,8 @@ class TextPresenter {
   // renders in a row have not used it.
   int saved_row_ = 0, saved_column_ = 0, saved_attribute_ = -1;
   int saved_idle_ = 0;
+  int line_set_ = -1;        // the line-drawing set selected: 1, 0, -1 unknown (7-bit output)
+  int saved_line_set_ = -1;  // and as DECSC saved it
   bool saved_used_ = false;  // used in the render going on
 };
 

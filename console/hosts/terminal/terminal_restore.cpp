@@ -23,6 +23,7 @@ volatile sig_atomic_t g_child_running = 0;
 namespace {
 
 void give_back(const char* sequence, size_t length);
+void write_fully(int fd, const char* data, size_t length);
 
 }  // namespace
 
@@ -35,6 +36,7 @@ void restore_terminal() {
   g_restore.owned = 0;
   if (g_restore.active) {
     give_back(g_restore.sequence, g_restore.length);
+    write_fully(g_restore.fd, g_restore.note, g_restore.note_length);
   } else if (g_restore.quiet) {
     g_restore.quiet = 0;
     tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.saved);
@@ -135,6 +137,7 @@ bool is_fault_signal(int signal_number) {
 void on_fatal_signal(int signal_number) {
   const int saved_errno = errno;
   if (g_child_running) end_children(is_fault_signal(signal_number) ? SIGTERM : signal_number);
+  g_restore.note_length = 0;  // the note is for a normal end
   restore_terminal();
   errno = saved_errno;
   raise(signal_number);

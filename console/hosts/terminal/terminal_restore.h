@@ -31,6 +31,8 @@ struct Restore {
   termios raw{};            // to take the terminal again after a stop
   char take[256] = {};
   size_t take_length = 0;
+  char note[128] = {};      // a line for the user after the terminal is given back at exit
+  size_t note_length = 0;
 };
 extern Restore g_restore;
 extern int g_resize_pipe[2];                   // SIGWINCH writes a byte; pump and present read it
@@ -38,7 +40,8 @@ extern volatile sig_atomic_t g_child_running;  // run_child waits for a child pr
 
 // bytes into one of Restore's fixed buffers (cut at its capacity).
 void copy_sequence(const std::string& bytes, char* to, size_t capacity, size_t& length);
-// The terminal given back for good (the restore sequence, the saved termios); idempotent.
+// The terminal given back for good (the restore sequence, the saved termios, then the note
+// unless a signal ends the program); idempotent.
 void restore_terminal();
 // The handlers of resize, every terminating signal, the stops and continue; restore_terminal
 // at exit. release_signals puts resize, stops and continue back to their defaults.

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "answers.h"
+#include "charset.h"
+#include "color_mode.h"
 #include "dos_screen.h"
 #include "keyboard_handover.h"
 #include "mouse_driver.h"
@@ -148,9 +150,13 @@ void TerminalHost::attach(Machine& machine) {
   bool palette_answered = false;
   read_dos_screen(typeahead, palette_answered);
   colors_ = detect_color_mode(palette_answered);
-  text_ = TextPresenter(colors_, detect_bce(), side_margins_);
-  pictures_ = std::make_unique<PicturePresenter>(picture_mode, colors_);
+  const auto charset = detect_charset();
+  text_ = TextPresenter(colors_, detect_bce(), side_margins_, charset);
+  pictures_ = std::make_unique<PicturePresenter>(picture_mode, colors_, charset->utf8);
   set_restore();
+  // Outside a UTF-8 locale the reader says once, as it ends, how to see the issue as drawn.
+  if (!charset->utf8 && !hosted_)
+    copy_sequence(kNotUtf8Note, g_restore.note, sizeof g_restore.note, g_restore.note_length);
 
   g_restore.active = 1;
   g_restore.quiet = 0;
