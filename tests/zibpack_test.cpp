@@ -20,6 +20,7 @@
 #include "reader_support.h"
 #include "render.h"
 #include "screen.h"
+#include "show.h"
 #include "sources.h"
 #include "whole_file.h"
 
@@ -211,7 +212,7 @@ TEST(ZibpackBuild, SourceErrorsGiveFileLineAndColumn) {
       {"line over 72", "Title: T\nAuthor: A\n\n" + std::string(73, 'w') + "\n", "line 4 has 73"},
       {"no empty line", "Title: T\nAuthor: A\nx\n", "line 3 must be empty"},
       {"not in code page 437", "Title: T\nAuthor: A\n\n\u2550a\u20ac\n",
-       "x: line 4, column 3: U+20AC is not in code page 437"},
+       "x: line 4, column 3: U+20AC (\u20ac) is not in code page 437; use EUR"},
       {"the middle dot", "Title: T\nAuthor: A\n\na\u00b7\n",
        "x: line 4, column 2: the middle dot (0xFA)"},
       {"a glyph of a control byte", "Title: T\nAuthor: A\n\n\u266a\n", "x: line 4, column 1"},
@@ -654,7 +655,7 @@ TEST(ZibpackManifest, LaysOutTheTablesAndRefusesWhatDoesNotFit) {
       {"an unclosed quote", replaced(small_manifest(), "\"Code\"", "\"Code"),
        "m, line 7: a quoted text is not closed"},
       {"a character beyond code page 437", replaced(small_manifest(), "First", "\u20ac"),
-       "m, line 4: the item holds U+20AC, which is not in code page 437"},
+       "m, line 4: the item holds a character outside code page 437: U+20AC (\u20ac) is not"},
       {"an unknown entry", small_manifest() + "colour red\n", "m, line 16: unknown entry \"colour\""},
   };
   for (const Case& c : cases) {
@@ -717,5 +718,161 @@ TEST(ZibpackManifest, TheReaderHoldsTheTablesOfItsManifest) {
   for (int p = 0; p < 6; ++p) {
     EXPECT_STREQ(LaunchTable[p][0], p < 3 ? "ZIB2.DAT" : "ZIB3.DAT");
     EXPECT_EQ(LaunchTable[p][1], std::to_string(p % 3 + 1));
+  }
+}
+
+// Sources as editors save them, and the messages a mistake gets: one table.
+TEST(ZibpackBuild, ArticlesAsEditorsSaveThemAndWhatTheirMistakesSay) {
+  const std::string plain = "Title: T\nAuthor: A\n\none\ntwo\n";
+  std::vector<std::string> none;
+  const Article expected = parse_article(plain, "x", none);
+  ASSERT_TRUE(none.empty());
+  struct Taken {
+    const char* name;
+    std::string source;
+  };
+  const Taken taken[] = {
+      {"CR LF line ends", "Title: T\r\nAuthor: A\r\n\r\none\r\ntwo\r\n"},
+      {"a byte-order mark", "\xEF\xBB\xBF" + plain},
+  };
+  for (const Taken& t : taken) {
+    SCOPED_TRACE(t.name);
+    std::vector<std::string> errors;
+    const Article a = parse_article(t.source, "x", errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(a.title, expected.title);
+    EXPECT_EQ(a.text, expected.text);
+  }
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<std::string> messages;  // each among the errors, in this order
+  };
+  const Case cases[] = {
+      {"typographic quotes", "Title: T\nAuthor: A\n\nsay \u201chi\u201d\n",
+       {"x: line 4, column 5: U+201C (\u201c) is not in code page 437; use \"",
+        "x: line 4, column 8: U+201D (\u201d) is not in code page 437; use \""}},
+      {"a dash and an ellipsis", "Title: T\nAuthor: A\n\na \u2014 b\u2026\n",
+       {"U+2014 (\u2014) is not in code page 437; use --",
+        "U+2026 (\u2026) is not in code page 437; use ..."}},
+      {"a character error and a long line in one go",
+       "Title: T\nAuthor: A\n\n\u2018x\n" + std::string(73, 'w') + "\n",
+       {"x: line 4, column 1: U+2018", "x: line 5 has 73 characters, at most 72"}},
+      {"a long line counted in characters, an error among them",
+       "Title: T\nAuthor: A\n\n\u2019" + std::string(72, 'w') + "\n",
+       {"line 4, column 1: U+2019", "x: line 4 has 73 characters"}},
+      {"a lone carriage return", "Title: T\nAuthor: A\n\none\rtwo\n",
+       {"x: line 4, column 4: a carriage return without a line feed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> errors;
+    parse_article(c.source, "x", errors);
+    ASSERT_EQ(errors.size(), c.messages.size()) << (errors.empty() ? "" : errors.front());
+    for (size_t i = 0; i < c.messages.size(); ++i)
+      EXPECT_NE(errors[i].find(c.messages[i]), std::string::npos) << errors[i];
+  }
+}
+
+// The build refuses what check finds in the file, naming the source; a text of exactly 300
+// lines is whole in the reader and passes, one more line is lost and fails.
+TEST(ZibpackBuild, WhatCheckFindsStopsTheBuildWithTheFile) {
+  struct Case {
+    const char* name;
+    int record;
+    std::function<void(RecordSource&)> change;
+    std::string message;  // "" for none
+  };
+  auto lines = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "x\n";
+    return text;
+  };
+  const Case cases[] = {
+      {"a line feed after row 25", 1,
+       [](RecordSource& r) { r.screen = "\x1b[25;1Hbottom\n\nmore"; },
+       "record 1 (fixture 1): scrolls the screen"},
+      {"a row of 91 columns", 1,
+       [](RecordSource& r) { r.screen = "\x1b[25;1H" + std::string(91, 'w'); },
+       "record 1 (fixture 1): scrolls the screen"},
+      {"the frame without its arrows", 2, [](RecordSource& r) { r.screen = "\x1b[2Jframe"; },
+       "record 2 (fixture 2): no up arrow at column 79, row 5"},
+      {"exactly 300 lines", 9, [&](RecordSource& r) { r.article.text = lines(300); }, ""},
+      {"301 lines", 9, [&](RecordSource& r) { r.article.text = lines(301); },
+       "record 9 (fixture 9): the text has more than 300 lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RecordSource> records = small_issue();
+    c.change(records[c.record - 1]);
+    Tables roomy = shipped();
+    for (int n = 9; n < 30 && roomy.text_off[n] != 0; ++n) roomy.text_off[n] += 2000;
+    Layout layout = build_image(records, roomy);
+    if (c.message.empty()) {
+      EXPECT_TRUE(layout.errors.empty()) << layout.errors.front();
+      continue;
+    }
+    ASSERT_FALSE(layout.errors.empty());
+    EXPECT_NE(layout.errors[0].find(c.message), std::string::npos) << layout.errors[0];
+    EXPECT_TRUE(layout.image.empty());
+  }
+}
+
+// A text row cut short (an editor dropped a character or trailing coloured blanks) no longer
+// lines up with its colours: refused with the row; trailing keys that are spaces are plain.
+TEST(ZibpackScreen, TextRowsReachAsFarAsTheirColours) {
+  auto source = [](const std::string& text_row, const std::string& colour_row) {
+    std::string s = "palette\n  r  4F  red\ntext\n" + text_row + "\n";
+    for (int i = 1; i < kScreenRows; ++i) s += "\n";
+    s += "colours\n" + colour_row + "\n";
+    for (int i = 1; i < kScreenRows; ++i) s += "\n";
+    return s + "end\n";
+  };
+  std::vector<std::string> errors;
+  EXPECT_TRUE(parse_screen_source(source("ab", "rr   "), errors));
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_FALSE(parse_screen_source(source("ab", "rrr"), errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("text row 1 has 2 cells and its colour row 3 keys"), std::string::npos)
+      << errors[0];
+}
+
+// zibpack show draws an article as the reader opens it: every cell of the screen alike, for a
+// short article (the bar at 100) and a long one (at 0).
+TEST(ZibpackShow, AnArticleLooksAsTheReaderOpensIt) {
+  Sources sources = load_sources(kManifest);
+  ASSERT_TRUE(sources.errors.empty()) << sources.errors.front();
+  const std::string image = built(sources.records);
+  reader_test::TempCwd cwd;
+  cwd.write("ZIB1.DAT", image);
+  auto screen = [](const zib::Headless& pc) {
+    std::vector<uint16_t> cells;
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x) cells.push_back(pc.cell(x, y));
+    return cells;
+  };
+  struct Case {
+    int record, menu, item;
+  };
+  for (const Case c : {Case{6, 1, 4}, Case{4, 1, 2}}) {
+    SCOPED_TRACE(c.record);
+    std::vector<uint16_t> shown, read;
+    {
+      zib::Headless pc;
+      textmode(C80);
+      EXPECT_THROW(show_record(image, c.record, shipped()), zib::ScriptExhausted);
+      shown = screen(pc);
+    }
+    {
+      reader_test::reset_globals();
+      zib::Headless pc;
+      textmode(C80);
+      currentmenu = static_cast<short>(c.menu);
+      currentselect = static_cast<short>(c.item);
+      EXPECT_THROW(ShowArticle(), zib::ScriptExhausted);
+      read = screen(pc);
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+      ASSERT_EQ(shown[i], read[i]) << "column " << i % 80 + 1 << ", row " << i / 80 + 1;
   }
 }

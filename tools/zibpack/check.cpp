@@ -122,7 +122,11 @@ void check_text(const std::string& label, const std::string& text, RecordInfo& i
       }
       raw = 0;
       unended = false;
-      if (++line == kTextLines) stopped = true;
+      // The reader stops at its 300th line end: only what follows it is lost.
+      if (++line == kTextLines) {
+        stopped = text.find_first_not_of("\r\n", i + 1) != std::string::npos;
+        break;
+      }
     } else {
       if (b < 32 && !reported_control) {
         problems.push_back(label + ": line " + std::to_string(line + 1) + " holds byte " +
@@ -198,7 +202,8 @@ void check_screen(const std::string& label, int record, const std::string& bytes
 
 }  // namespace
 
-Report check_image(const std::string& image, const Tables& tables) {
+Report check_image(const std::string& image, const Tables& tables,
+                   const std::vector<std::string>& origins) {
   Report report;
   if (image.empty()) {
     report.unusable = true;
@@ -211,7 +216,8 @@ Report check_image(const std::string& image, const Tables& tables) {
     RecordInfo info;
     info.record = n;
     info.kind = record_kind(n);
-    const std::string label = record_label(n, "");
+    const std::string label =
+        record_label(n, n <= static_cast<int>(origins.size()) ? origins[n - 1] : "");
     const int64_t first = tables.first(n), end = tables.end(n);
     info.span = tables.span(n);
     if (first > size) {

@@ -27,8 +27,10 @@ struct Report {
   std::vector<std::string> problems;  // each names its record
 };
 
-// The file read as a reader built with these tables reads it.
-Report check_image(const std::string& image, const Tables& tables);
+// The file read as a reader built with these tables reads it. origins, when given, name each
+// record's source in the problems ("record 1 (screens/main.ans): ...").
+Report check_image(const std::string& image, const Tables& tables,
+                   const std::vector<std::string>& origins = {});
 
 // The table of records, then the problems.
 std::string format_report(const Report& report, const Tables& tables);

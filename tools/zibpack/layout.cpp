@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "check.h"
 #include "manifest.h"
 
 namespace zibpack {
@@ -166,6 +167,13 @@ Layout build_image(const std::vector<RecordSource>& records, const Tables& table
     }
     image += *bytes;
     image += static_cast<char>(kEndByte);
+  }
+  // What check finds in the file (a screen that scrolls or draws where the reader draws) is a
+  // mistake of the sources too, named by their files.
+  if (layout.errors.empty()) {
+    std::vector<std::string> origins;
+    for (const RecordSource& r : records) origins.push_back(r.origin);
+    layout.errors = check_image(image, tables, origins).problems;
   }
   if (!layout.errors.empty()) image.clear();
   layout.image = std::move(image);

@@ -68,7 +68,8 @@ struct Layout {
 };
 
 // Lays the records out at their offsets, each padded to its span and closed with 0xFA; byte 0
-// is 0xFA too. Every record of the table must be given, in order.
+// is 0xFA too. Every record of the table must be given, in order. Every problem that check
+// would find in the file is an error.
 Layout build_image(const std::vector<RecordSource>& records, const Tables& tables);
 
 // The name of a record in messages: "record 4 (articles/04-instructions.txt)".

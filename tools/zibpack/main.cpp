@@ -46,10 +46,6 @@ int build(const std::string& manifest, const std::string& out) {
     std::fprintf(stderr, "zibpack: cannot write %s\n", out.c_str());
     return 1;
   }
-  // What check would say about the new file, so that a problem shows at build time.
-  zibpack::Report report = zibpack::check_image(layout.image, sources.tables);
-  for (const std::string& p : report.problems)
-    std::fprintf(stderr, "zibpack: warning: %s\n", p.c_str());
   return 0;
 }
 

@@ -67,9 +67,7 @@ std::optional<std::string> cp437_text(const std::string& text, std::string& why)
     }
     const int b = u < 0x80 ? u : zib::terminal::unicode_to_cp437(static_cast<char32_t>(u));
     if (u >= 0x80 && b < 0x80) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
-      why = std::string("holds ") + code + ", which is not in code page 437";
+      why = "holds a character outside code page 437: " + not_in_code_page(u);
       return std::nullopt;
     }
     bytes += static_cast<char>(b);

@@ -82,6 +82,58 @@ bool cells_look_alike(uint16_t a, uint16_t b) {
   return a == b;
 }
 
+namespace {
+
+std::string encode_utf8(int32_t u) {
+  std::string out;
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | u >> 6);
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | u >> 12);
+    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | u >> 18);
+    out += static_cast<char>(0x80 | (u >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}
+
+// What word processors put in that code page 437 lacks, and what to write instead.
+const char* stand_in(int32_t u) {
+  switch (u) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return "'";
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return "\"";
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2212: return "-";
+    case 0x2014: case 0x2015: return "--";
+    case 0x2026: return "...";
+    case 0x2022: case 0x00B7: case 0x30FB: return "\u2219 (0xF9)";
+    case 0x00A9: return "(c)";
+    case 0x00AE: return "(R)";
+    case 0x2122: return "TM";
+    case 0x20AC: return "EUR";
+    case 0x00D7: return "x";
+    case 0x200B: case 0xFEFF: return "nothing (it is invisible)";
+    case 0x2009: case 0x202F: case 0x2002: case 0x2003: return "a space";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string not_in_code_page(int32_t u) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
+  std::string text = std::string(code) + " (" + encode_utf8(u) + ") is not in code page 437";
+  if (const char* instead = stand_in(u)) text += std::string("; use ") + instead;
+  return text;
+}
+
 std::optional<Grid> parse_screen_source(const std::string& source,
                                         std::vector<std::string>& errors) {
   const size_t errors_before = errors.size();
@@ -134,8 +186,10 @@ std::optional<Grid> parse_screen_source(const std::string& source,
 
   Grid grid;
   grid.fill(0x0720);
+  std::array<size_t, kScreenRows> text_cells{};
   for (int y = 1; y <= kScreenRows; ++y) {
     std::vector<int32_t> points = decode_utf8(text_rows[y - 1]);
+    text_cells[y - 1] = points.size();
     if (points.size() > kScreenColumns)
       errors.push_back(where(text_line + y - 1) + ": text row " + std::to_string(y) + " has " +
                        std::to_string(points.size()) + " cells, at most 80");
@@ -144,11 +198,8 @@ std::optional<Grid> parse_screen_source(const std::string& source,
       int b = u < 0 ? -1 : zib::terminal::unicode_to_cp437(static_cast<char32_t>(u));
       std::string cell = "row " + std::to_string(y) + ", column " + std::to_string(x);
       if (b < 0) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", u < 0 ? 0xFFFD : u);
-        errors.push_back(
-            where(text_line + y - 1) + ": " + cell + ": " +
-            (u < 0 ? std::string("not UTF-8") : std::string(code) + " is not in code page 437"));
+        errors.push_back(where(text_line + y - 1) + ": " + cell + ": " +
+                         (u < 0 ? std::string("not UTF-8") : not_in_code_page(u)));
         continue;
       }
       if (b == 0xFA || b == 0xFF) {
@@ -166,6 +217,15 @@ std::optional<Grid> parse_screen_source(const std::string& source,
     if (row.size() > kScreenColumns)
       errors.push_back(where(colour_line + y - 1) + ": colour row " + std::to_string(y) +
                        " has more than 80 keys");
+    // A character left out of a text row moves every character after it off its colour: the
+    // row must reach as far as its colours do (keys past it that are spaces leave it plain).
+    const size_t coloured = row.find_last_not_of(' ') + 1;
+    if (coloured > text_cells[y - 1] && row.size() <= kScreenColumns)
+      errors.push_back(where(text_line + y - 1) + ": text row " + std::to_string(y) + " has " +
+                       std::to_string(text_cells[y - 1]) + " cells and its colour row " +
+                       std::to_string(coloured) +
+                       " keys: its characters and colours do not line up; pad the text row "
+                       "with spaces to the colour row's length");
     for (size_t x = 1; x <= std::min<size_t>(row.size(), kScreenColumns); ++x) {
       auto key = static_cast<unsigned char>(row[x - 1]);
       int attribute = key < 128 ? palette[key] : -1;

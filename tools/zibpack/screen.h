@@ -39,6 +39,11 @@ bool cells_look_alike(uint16_t a, uint16_t b);
 // UTF-8 to code points; -1 marks a byte that is not valid UTF-8.
 std::vector<int32_t> decode_utf8(const std::string& text);
 
+// Why code point u cannot be a character of the issue, for a message: its number and the
+// character itself, and for the typographic quotes, dashes, ellipsis and the like what to
+// write instead ("U+201C (“) is not in code page 437; use \"").
+std::string not_in_code_page(int32_t u);
+
 // The grid a screen source describes; problems (with line numbers) go to errors.
 std::optional<Grid> parse_screen_source(const std::string& source,
                                         std::vector<std::string>& errors);

@@ -64,6 +64,23 @@ void draw_field(const std::string& field, int column) {
   }
 }
 
+// The scroll bar and the percentage as the viewer draws them on opening an article: the
+// window at its top, the thumb at 6 + 16 * percent / 100 on a track of light shade.
+void draw_position(int lastline) {
+  const int currentline = std::min(17, lastline);
+  const int percent = lastline > 17 ? 0 : currentline * 100 / lastline;
+  const int thumb = 6 + 16 * percent / 100;
+  textcolor(LIGHTCYAN);
+  textbackground(BLACK);
+  for (int row = 6; row <= 22; ++row) {
+    gotoxy(79, row);
+    cprintf("%c", row == thumb ? 219 : 176);
+  }
+  textcolor(WHITE);
+  gotoxy(76, 3);
+  cprintf("%3d", percent);
+}
+
 }  // namespace
 
 int show_record(const std::string& image, int record, const Tables& tables) {
@@ -84,7 +101,10 @@ int show_record(const std::string& image, int record, const Tables& tables) {
     draw_field(author, 15);
     auto* cells = static_cast<unsigned char*>(MK_FP(0xB800, 0));
     std::vector<std::string> lines = text_lines(text);
-    for (int row = 0; row < 17 && row < static_cast<int>(lines.size()); ++row)
+    // Lines 1 to 17, or to the last one of a shorter article, as the viewer opens it.
+    const int lastline = std::clamp(static_cast<int>(lines.size()) - 1, 1, kTextLines);
+    draw_position(lastline);
+    for (int row = 0; row < std::min(17, lastline); ++row)
       for (int x = 0; x < kTextColumns; ++x) {
         unsigned char* cell = cells + ((5 + row) * 80 + 3 + x) * 2;
         cell[0] = static_cast<unsigned char>(lines[row][x]);

@@ -37,11 +37,18 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 }  // namespace
 
-Article parse_article(const std::string& text, const std::string& label,
+Article parse_article(const std::string& source, const std::string& label,
                       std::vector<std::string>& errors) {
   Article article;
   const size_t before = errors.size();
-  // Bytes first: the end bytes, tabs and carriage returns, which no UTF-8 text needs.
+  // A byte-order mark, as some editors write it, and CR LF line ends are taken as they mean.
+  std::string text;
+  text.reserve(source.size());
+  const size_t start = source.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  for (size_t i = start; i < source.size(); ++i)
+    if (!(source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n')) text += source[i];
+
+  // Bytes first: the end bytes, tabs and lone carriage returns, which no UTF-8 text needs.
   int line = 1, column = 1;
   for (char ch : text) {
     auto b = static_cast<uint8_t>(ch);
@@ -56,7 +63,8 @@ Article parse_article(const std::string& text, const std::string& label,
     else if (b == '\t')
       errors.push_back(label + ": " + at(line, column) + ": a tab; use spaces");
     else if (b == '\r')
-      errors.push_back(label + ": " + at(line, column) + ": a carriage return; use LF line ends");
+      errors.push_back(label + ": " + at(line, column) +
+                       ": a carriage return without a line feed; end lines with LF or CR LF");
     if ((b & 0xC0) != 0x80) ++column;
   }
   if (errors.size() != before) return article;
@@ -64,6 +72,8 @@ Article parse_article(const std::string& text, const std::string& label,
   // Then the characters: ASCII, and above it the code page 437 glyphs the viewer shows (line
   // characters to underline a heading, accented letters), each stored as its one byte. The
   // glyphs of bytes below 0x20 are left out: the reader would read 0x0A and 0x0D as line ends.
+  // A character that cannot be stored keeps its column as '?', so that the checks of the lines
+  // below still see their true lengths.
   std::string bytes;
   line = 1;
   column = 1;
@@ -76,25 +86,27 @@ Article parse_article(const std::string& text, const std::string& label,
     }
     const std::string place = label + ": " + at(line, column) + ": ";
     const int b = u < 0x80 ? u : zib::terminal::unicode_to_cp437(static_cast<char32_t>(u));
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
+    char stored = '?';
     if (u < 0)
       errors.push_back(place + "not UTF-8");
     else if (u < 32 || u == 127)
       errors.push_back(place + "control character " + std::to_string(u) +
                        "; articles hold text");
     else if (u < 0x80)
-      bytes += static_cast<char>(u);
+      stored = static_cast<char>(u);
     else if (b < 0x80)
-      errors.push_back(place + code + " is not in code page 437 (above 0x7F)");
+      errors.push_back(place + not_in_code_page(u));
     else if (b == 0xFA || b == 0xFF)
-      errors.push_back(place + (b == 0xFA ? "the middle dot (0xFA)" : "the no-break space (0xFF)") +
-                       " ends a record and cannot stand inside one");
+      errors.push_back(place +
+                       (b == 0xFA ? "the middle dot (0xFA) ends a record and cannot stand inside "
+                                    "one; use \u2219 (0xF9)"
+                                  : "the no-break space (0xFF) ends a record and cannot stand "
+                                    "inside one; use a space"));
     else
-      bytes += static_cast<char>(b);
+      stored = static_cast<char>(b);
+    bytes += stored;
     ++column;
   }
-  if (errors.size() != before) return article;
 
   std::vector<std::string> lines;
   {
