@@ -585,7 +585,8 @@ std::string small_manifest() {
          "item \"Picture\" picture B2\n"
          "menu \"QUIT\" column 73\n"
          "item \"Quit\"\n"
-         "picture A1 title\n";
+         "picture A1 title\n"
+         "issue 2\nseason \"Winter 1993\"\ntitle \"ZIB\"\n";
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -607,6 +608,8 @@ TEST(ZibpackManifest, LaysOutTheTablesAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(t.titles[1], "Reviews");
   EXPECT_EQ(t.counts[4], 1);
   EXPECT_EQ(t.item_pic[0], 5);  // B2 is the reader's picture 5
+  EXPECT_EQ(t.issue.number, 2);
+  EXPECT_EQ(t.issue.season, "Winter 1993");
 
   std::string five_items, six_items;
   for (int i = 0; i < 5; ++i) five_items += "item \"P\" picture A3\n";
@@ -656,7 +659,12 @@ TEST(ZibpackManifest, LaysOutTheTablesAndRefusesWhatDoesNotFit) {
        "m, line 7: a quoted text is not closed"},
       {"a character beyond code page 437", replaced(small_manifest(), "First", "\u20ac"),
        "m, line 4: the item holds a character outside code page 437: U+20AC (\u20ac) is not"},
-      {"an unknown entry", small_manifest() + "colour red\n", "m, line 16: unknown entry \"colour\""},
+      {"an unknown entry", small_manifest() + "colour red\n", "m, line 19: unknown entry \"colour\""},
+      {"no issue number", replaced(small_manifest(), "issue 2\n", ""),
+       "m: the issue's description is missing: add the lines issue N"},
+      {"a title the page cannot take as it is", replaced(small_manifest(), "\"ZIB\"", "\"<b>ZIB\""),
+       "m, line 18: expected title \"TEXT\", of letters, digits, spaces and"},
+      {"two seasons", small_manifest() + "season \"Spring 1994\"\n", "m, line 19: a second \"season\" line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -797,6 +805,12 @@ TEST(ZibpackBuild, WhatCheckFindsStopsTheBuildWithTheFile) {
        "record 1 (fixture 1): scrolls the screen"},
       {"the frame without its arrows", 2, [](RecordSource& r) { r.screen = "\x1b[2Jframe"; },
        "record 2 (fixture 2): no up arrow at column 79, row 5"},
+      {"a frame of another issue", 2,
+       [](RecordSource& r) { r.screen = "\x1b[1;2HZIB Issue 1\x1b[5;79H\x1e\x1b[23;79H\x1f"; },
+       "record 2 (fixture 2): says \"issue 1\" at column 6, row 1; the manifest's issue is 2"},
+      {"a frame of another season", 2,
+       [](RecordSource& r) { r.screen = "\x1b[1;2Hissue 2, spring 1993\x1b[5;79H\x1e\x1b[23;79H\x1f"; },
+       "record 2 (fixture 2): says \"spring 1993\" at column 11, row 1; the manifest's season is \"Winter 1993\""},
       {"exactly 300 lines", 9, [&](RecordSource& r) { r.article.text = lines(300); }, ""},
       {"301 lines", 9, [&](RecordSource& r) { r.article.text = lines(301); },
        "record 9 (fixture 9): the text has more than 300 lines"},
@@ -807,6 +821,7 @@ TEST(ZibpackBuild, WhatCheckFindsStopsTheBuildWithTheFile) {
     c.change(records[c.record - 1]);
     Tables roomy = shipped();
     for (int n = 9; n < 30 && roomy.text_off[n] != 0; ++n) roomy.text_off[n] += 2000;
+    roomy.issue = {2, "Winter 1993", "ZIB"};
     Layout layout = build_image(records, roomy);
     if (c.message.empty()) {
       EXPECT_TRUE(layout.errors.empty()) << layout.errors.front();

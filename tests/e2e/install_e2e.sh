@@ -7,7 +7,18 @@
 export LC_ALL=C.UTF-8
 build=$(cd "$1" && pwd)
 
-cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log" >&2; fail "install"; }
+# A window's screenshot left in the issue folder (Ctrl+F5 under an older ./run) is not the issue's.
+stray="$build/issue/zib-install-test-$$.png"
+printf 'not the issue' >"$stray"
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { rm -f "$stray"; cat "$work/install.log" >&2; fail "install"; }
+rm -f "$stray"
+[ ! -e "$work/prefix/share/zib/$(basename "$stray")" ] || fail "a stray file of build/issue was installed"
+for f in LICENSE LICENSE.content THIRD-PARTY.md CREDITS; do
+  [ -s "$work/prefix/share/doc/zib/$f" ] || fail "no share/doc/zib/$f"
+done
+grep -qF "CC BY-SA 4.0" "$work/prefix/share/doc/zib/CREDITS" || fail "the credits do not credit the font"
+version=$("$work/prefix/bin/zib" --version) || fail "zib --version failed"
+grep -qF "Credits and licences: $work/prefix/share/doc/zib" <<<"$version" || fail "zib --version: $version"
 for f in ZIBMAIN ZIB2.DAT ZIB3.DAT; do
   [ -x "$work/prefix/share/zib/$f" ] || fail "share/zib/$f is not an installed program"
 done
@@ -16,7 +27,7 @@ done
 # The web site, when the build makes it: the page and every program's module.
 if [ -d "$build/web/site" ]; then
   for f in index.html zib.js zib.css ZIB1.DAT ZIBMAIN.mjs ZIBMAIN.wasm ZIB2.DAT.mjs ZIB2.DAT.wasm \
-           ZIB3.DAT.mjs ZIB3.DAT.wasm; do
+           ZIB3.DAT.mjs ZIB3.DAT.wasm CREDITS.txt LICENSE.txt LICENSE.content.txt; do
     [ -f "$work/prefix/share/zib/web/$f" ] || fail "no share/zib/web/$f"
   done
 fi

@@ -1,10 +1,11 @@
 // picpng - one of the issue's pictures as a PNG file, and a PNG as the viewer will show it.
 //
-//   picpng SET NUMBER OUT.png [--screen]         a generator's picture
-//   picpng IN.png OUT.png [--screen] [--nodither] a PNG as the build takes it
+//   picpng SET NUMBER OUT.png [--screen] [--manifest M]  one of the issue's pictures
+//   picpng IN.png OUT.png [--screen] [--nodither]         a PNG as the build takes it
 //
-// SET is A (ZIB2.DAT) or B (ZIB3.DAT), NUMBER 1 to 3: the picture as this issue's generator
-// draws it. IN.png is read as the build reads a PNG of the manifest (320x200, or 640x400
+// SET is A (ZIB2.DAT) or B (ZIB3.DAT), NUMBER 1 to 3: the picture as the build makes it from
+// the manifest M's picture line (a PNG of its folder or a generator), by default the manifest
+// of the issue this picpng was built with. IN.png is read as the build reads a PNG of the manifest (320x200, or 640x400
 // halved; an indexed PNG keeps its palette, true colour is reduced to 256 colours), so an
 // artist sees the picture as it will be: its 256 colours on the DAC's 6 bits, widened again as
 // (v * 255 + 31) / 63. With --screen the PNG written is 640x480, each pixel two columns wide
@@ -13,16 +14,18 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "picture.h"
+#include "whole_file.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: picpng A|B 1|2|3 OUT.png [--screen]\n"
+               "usage: picpng A|B 1|2|3 OUT.png [--screen] [--manifest MANIFEST]\n"
                "       picpng IN.png OUT.png [--screen] [--nodither]\n");
   return 2;
 }
@@ -39,10 +42,14 @@ bool is_png(const std::string& s) {
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   bool screen = false, dither = true;
+  std::string manifest_path = std::string(ZIB_CONTENT_DIR) + "/manifest";
   std::vector<std::string> positional;
-  for (const std::string& w : words) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
     if (w == "--screen")
       screen = true;
+    else if (w == "--manifest" && i + 1 < words.size())
+      manifest_path = words[++i];
     else if (w == "--nodither")
       dither = false;
     else if (w.rfind("--", 0) == 0)
@@ -65,13 +72,26 @@ int main(int argc, char** argv) {
       return usage();
     const char set = positional[0][0];
     const int number = positional[1][0] - '0';
-    zibpic::Picture picture = zibpic::make_picture(set, number);
+    if ((set != 'A' && set != 'B') || number < 1 || number > 3) return usage();
+    std::string manifest;
+    if (std::string why = zibtool::read_whole(manifest_path, zibtool::kManifestLimit, manifest);
+        !why.empty()) {
+      std::fprintf(stderr, "picpng: %s %s\n", manifest_path.c_str(), why.c_str());
+      return 1;
+    }
+    const zibpic::PictureList list = zibpic::read_picture_lines(manifest, manifest_path);
+    for (const std::string& e : list.errors) std::fprintf(stderr, "picpng: %s\n", e.c_str());
+    if (!list.errors.empty()) return 1;
+    zibpic::PngPicture made = zibpic::load_picture(
+        list, set, number, std::filesystem::path(manifest_path).parent_path().string());
+    for (const std::string& note : made.notes) std::fprintf(stderr, "picpng: %s\n", note.c_str());
+    const zibpic::Picture& picture = made.picture;
     if (!zibpic::write_png(positional[2], picture, screen)) {
       std::fprintf(stderr, "picpng: cannot write %s\n", positional[2].c_str());
       return 1;
     }
-    std::printf("%s: %s, %d colours\n", positional[2].c_str(),
-                std::string(zibpic::picture_title(set, number)).c_str(), picture.colours_used());
+    std::printf("%s: picture %c%d of %s, %d colours\n", positional[2].c_str(), set, number,
+                manifest_path.c_str(), picture.colours_used());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "picpng: %s\n", e.what());
     return 1;

@@ -3,8 +3,9 @@
 //   zibicon PICTURE.png SIZE OUT.png
 //
 // PICTURE is a mode 13h picture as stored (320x200, as picpng writes it). A 4:3 screen shows it
-// 320 wide and 240 tall in square pixels; the icon is the middle 240x240 of that, averaged down
-// to SIZE x SIZE (RGBA, opaque).
+// 320 wide and 240 tall in square pixels; the icon is the whole of that, averaged down to SIZE
+// wide and 3/4 of SIZE tall, in the middle of a SIZE x SIZE square whose bands above and below
+// are transparent (RGBA): nothing of the picture is cut.
 #include <png.h>
 
 #include <cstdint>
@@ -35,25 +36,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int width = static_cast<int>(in.width), height = static_cast<int>(in.height);
-  // The square in screen units: all of the height (240 units = the stored rows stretched by
-  // 1.2), the same width from the middle.
-  const double screen_height = width * 3.0 / 4.0;
-  const double left = (width - screen_height) / 2.0;
-  std::vector<uint8_t> icon(static_cast<size_t>(size) * size * 4);
+  // The picture's band: all of its width and height, 4:3 in the square.
+  const int band = (size * 3 + 2) / 4, top = (size - band) / 2;
+  std::vector<uint8_t> icon(static_cast<size_t>(size) * size * 4, 0);
   constexpr int kSamples = 4;  // per icon pixel and axis: a box filter
-  for (int y = 0; y < size; ++y) {
+  for (int y = 0; y < band; ++y) {
     for (int x = 0; x < size; ++x) {
       int sum[3] = {0, 0, 0};
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
-          const double ux = left + (x + (sx + 0.5) / kSamples) * screen_height / size;
-          const double uy = (y + (sy + 0.5) / kSamples) * height / size;
+          const double ux = (x + (sx + 0.5) / kSamples) * width / size;
+          const double uy = (y + (sy + 0.5) / kSamples) * height / band;
           const int px = static_cast<int>(ux), py = static_cast<int>(uy);
           const uint8_t* p = &picture[(static_cast<size_t>(py) * width + px) * 3];
           for (int c = 0; c < 3; ++c) sum[c] += p[c];
         }
       }
-      uint8_t* out = &icon[(static_cast<size_t>(y) * size + x) * 4];
+      uint8_t* out = &icon[(static_cast<size_t>(top + y) * size + x) * 4];
       for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(sum[c] / (kSamples * kSamples));
       out[3] = 255;
     }

@@ -2,6 +2,8 @@
 #include "check.h"
 
 #include <algorithm>
+#include <cctype>
+#include <regex>
 #include <cstdio>
 
 #include "render.h"
@@ -158,6 +160,35 @@ void check_text(const std::string& label, const std::string& text, RecordInfo& i
   info.widest = widest;
 }
 
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The frame names the issue where the reader reads every article: its "issue N" and its season
+// ("spring 1993") must be the manifest's.
+void check_frame_issue(const std::string& label, const Grid& cells, const IssueInfo& issue,
+                       std::vector<std::string>& problems) {
+  static const std::regex number_said(R"(issue\s*#?\s*(\d+))");
+  static const std::regex season_said(R"((spring|summer|autumn|fall|winter)\s+(\d{4}))");
+  for (int y = 1; y <= kScreenRows; ++y) {
+    std::string row;
+    for (int x = 1; x <= kScreenColumns; ++x) row += static_cast<char>(grid_cell(cells, x, y) & 0xFF);
+    row = lower(row);
+    std::smatch m;
+    if (issue.number != 0 && std::regex_search(row, m, number_said) &&
+        m[1].str() != std::to_string(issue.number))
+      problems.push_back(label + ": says \"" + m[0].str() + "\" at " +
+                         cell_name(static_cast<int>(m.position(0)) + 1, y) +
+                         "; the manifest's issue is " + std::to_string(issue.number));
+    if (!issue.season.empty() && std::regex_search(row, m, season_said) &&
+        m[0].str() != lower(issue.season))
+      problems.push_back(label + ": says \"" + m[0].str() + "\" at " +
+                         cell_name(static_cast<int>(m.position(0)) + 1, y) +
+                         "; the manifest's season is \"" + issue.season + "\"");
+  }
+}
+
 void check_screen(const std::string& label, int record, const std::string& bytes, RecordInfo& info,
                   const Tables& tables, std::vector<std::string>& problems) {
   Rendered r = render_screen(bytes);
@@ -192,6 +223,7 @@ void check_screen(const std::string& label, int record, const std::string& bytes
                          (count == 1 ? "" : "s") + " of " + region.name + ", first at " +
                          cell_name(fx, fy));
   }
+  if (record == 2) check_frame_issue(label, r.cells, tables.issue, problems);
   if (record == 2) {
     for (int y : {5, 23})
       if (cell_blank(grid_cell(r.cells, 79, y)))

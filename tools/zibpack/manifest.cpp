@@ -3,6 +3,8 @@
 #include "manifest.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -172,6 +174,28 @@ Manifest parse_manifest(const std::string& text, const std::string& path) {
         m.menus.back().items.push_back(
             {number_of_line, *item, static_cast<int>(m.records.size()), 0});
       }
+    } else if (kind == "issue") {
+      std::optional<int64_t> n;
+      if (t.size() == 2 && !t[1].quoted) n = number(t[1].text);
+      if (!n || *n < 1 || *n > 9999 || m.issue.number != 0)
+        m.errors.push_back(where + (m.issue.number != 0 ? "a second \"issue\" line"
+                                                        : "expected \"issue N\", N from 1 to 9999"));
+      else
+        m.issue.number = static_cast<int>(*n);
+    } else if (kind == "season" || kind == "title") {
+      std::string& value = kind == "season" ? m.issue.season : m.issue.title;
+      const bool plain = t.size() == 2 && t[1].quoted && !t[1].text.empty() &&
+                         std::all_of(t[1].text.begin(), t[1].text.end(), [](char c) {
+                           return std::isalnum(static_cast<unsigned char>(c)) ||
+                                  std::strchr(" .,:!?'()-", c) != nullptr;
+                         });
+      if (!plain || !value.empty())
+        m.errors.push_back(where + (!value.empty()
+                                        ? "a second \"" + kind + "\" line"
+                                        : "expected " + kind + " \"TEXT\", of letters, digits, "
+                                          "spaces and . , : ! ? ' ( ) - only"));
+      else
+        value = t[1].text;
     } else if (kind == "menu") {
       std::optional<int64_t> column;
       if (t.size() == 4 && t[1].quoted && t[2].text == "column" && !t[3].quoted)
@@ -214,7 +238,8 @@ Manifest parse_manifest(const std::string& text, const std::string& path) {
       m.menus.back().items.push_back({number_of_line, item ? *item : "?", 0, picture});
     } else {
       m.errors.push_back(where + "unknown entry \"" + kind +
-                         "\"; expected screen, menu, article, item or picture");
+                         "\"; expected issue, season, title, screen, menu, article, item or "
+                         "picture");
     }
   }
   return m;
@@ -271,6 +296,11 @@ Tables make_tables(const Manifest& m, std::vector<std::string>& errors) {
   const size_t before = errors.size();
   const std::string& path = m.path;
   auto at = [&](int line) { return path + ", line " + std::to_string(line) + ": "; };
+
+  if (m.issue.number == 0 || m.issue.season.empty() || m.issue.title.empty())
+    errors.push_back(path + ": the issue's description is missing: add the lines issue N, " +
+                     "season \"TEXT\" and title \"TEXT\"");
+  t.issue = m.issue;
 
   // Records: the two screens, then the articles of menus 1 to 4.
   const int count = static_cast<int>(m.records.size());

@@ -4,6 +4,9 @@
 // One entry a line; '#' starts a comment line; text in double quotes is UTF-8 and becomes code
 // page 437, as article text does.
 //
+//   issue N                        the issue's number, 1 to 9999
+//   season "TEXT"                  when it came out ("Spring 1993")
+//   title "TEXT"                   the magazine's title ("ZIB")
 //   screen PATH span N             records 1 and 2: the main screen and the article frame
 //   menu "TITLE" column N          the next of the six menus of the bar, its title at column N
 //   article PATH span N item "T"   menus 1-4: an article record, shown by item "T"
@@ -11,6 +14,9 @@
 //   item "T"                       menu 6: an item that quits
 //   picture SLOT SOURCE ...        the pictures (content/pictures/picture.h), not read here
 //
+// The issue's description is shown by the page title, the desktop entry and zib --help, and the
+// article frame is checked against it; its texts hold letters, digits, spaces and . , : ! ? ' ( )
+// - only, which every one of those places takes as they are.
 // span is the record's room in bytes, up to its closing end byte; the last record runs to the
 // end of the file and takes none. Records follow one another in this order, so the offsets of
 // the reader's TextOff table are the spans added up.
@@ -46,8 +52,14 @@ struct ManifestMenu {
   std::vector<ManifestItem> items;
 };
 
+struct IssueInfo {
+  int number = 0;  // 0: not given
+  std::string season, title;
+};
+
 struct Manifest {
   std::string path;  // for messages
+  IssueInfo issue;
   std::vector<ManifestRecord> records;
   std::vector<ManifestMenu> menus;
   std::vector<std::string> errors;  // each names the manifest and its line
@@ -65,6 +77,7 @@ struct Tables {
   std::array<short, kMenus> counts{};                 // NumSelect
   std::array<std::array<std::string, kItems>, kMenus> items;  // SELStrings
   std::array<short, kGallery> item_pic{};             // ItemPic: menu 5's items to pictures
+  IssueInfo issue;  // not the reader's: what the frame is checked against
 
   // The records the table lays out: entry 0 and every non-zero entry after it.
   int record_count() const;
