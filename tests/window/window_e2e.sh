@@ -108,6 +108,10 @@ ref() { "$tools/window_reference" "$@" || fail "window_reference $*"; }
 
 # The whole issue in one window.
 start ZIB_LINGER_MS=600000
+# Its class is the desktop entry's StartupWMClass, and it has its own icon.
+xprop -id "$win" WM_CLASS | grep -qF '= "zib", "zib"' || fail "WM_CLASS: $(xprop -id "$win" WM_CLASS)"
+for _ in $(seq 50); do xprop -id "$win" _NET_WM_ICON | grep -qF 'Icon (64 x 64)' && break; sleep 0.1; done
+xprop -id "$win" _NET_WM_ICON | grep -qF 'Icon (64 x 64)' || fail "no _NET_WM_ICON"
 wait_for "the opening picture" "$work/opening.png"
 key space
 ref "$work/menu.png"
@@ -300,7 +304,8 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install: $(cat "$work/install.log")"
 entry=$prefix/share/applications/zib.desktop
 grep -qx "Exec=\"$prefix/bin/zib\" --window" "$entry" || fail "desktop entry: $(grep Exec "$entry")"
-grep -qx 'Icon=zib' "$entry" && grep -qx 'Terminal=false' "$entry" || fail "desktop entry: $(cat "$entry")"
+grep -qx 'Icon=zib' "$entry" && grep -qx 'Terminal=false' "$entry" && grep -qx 'StartupWMClass=zib' "$entry" ||
+  fail "desktop entry: $(cat "$entry")"
 icon=$prefix/share/icons/hicolor/128x128/apps/zib.png
 [ "$(identify -format '%wx%h' "$icon")" = 128x128 ] || fail "icon: $(identify "$icon" 2>&1)"
 mkdir -p "$work/elsewhere"

@@ -19,9 +19,13 @@
 
 #include "host_select.h"
 #include "pixel/dos_prompt.h"
+#include "window_icon.h"
 
 namespace zib::window {
 namespace {
+
+constexpr const char* kWindowClass = "zib";  // the desktop entry's StartupWMClass
+
 
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
@@ -158,6 +162,10 @@ void WindowHost::attach(Machine& machine) {
   sdl_.SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   sdl_.SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   no_bus_autolaunch();
+  // The window's class (X11's WM_CLASS, Wayland's app id) is the desktop entry's
+  // StartupWMClass, so a desktop puts the window under the entry and its icon.
+  setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
   if (!open_display(sdl_)) std::exit(1);
   // Under X11 the window surface goes straight through the display server (shared memory), no
   // GL renderer (and its threads) behind it: we scale the pixels ourselves. Wayland has no such
@@ -175,6 +183,13 @@ void WindowHost::attach(Machine& machine) {
     std::exit(1);
   }
   sdl_.SetWindowMinimumSize(window_, 160, 120);
+  // Its own icon (X11: _NET_WM_ICON), the desktop icon's picture.
+  if (SDL_Surface* icon = sdl_.CreateRGBSurfaceWithFormatFrom(
+          const_cast<uint8_t*>(kWindowIcon), kWindowIconSize, kWindowIconSize, 32,
+          kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+    sdl_.SetWindowIcon(window_, icon);
+    sdl_.FreeSurface(icon);
+  }
   sdl_.StopTextInput();                                // keys only: no input method in the way
   sdl_.ShowCursor(mouse_ ? SDL_DISABLE : SDL_ENABLE);  // the driver's cell is the pointer
   SDL_SysWMinfo info;
