@@ -197,6 +197,10 @@ TEST(KeyboardHandover, KeysOnTheWayAndBackInTheBuffer) {
   EXPECT_EQ(m.keyboard.size(), zib::Machine::kKeyboardSize);
   EXPECT_EQ(m.keyboard.front().character, 'a');
   EXPECT_EQ(m.keyboard.back().character, 'm');
+  const int bells = pc.bells();
+  m.key_stroke({'y', 0});  // a key that finds the buffer full beeps, and is lost
+  EXPECT_EQ(pc.bells(), bells + 1);
+  EXPECT_EQ(m.keyboard.back().character, 'm');
 }
 
 }  // namespace

@@ -161,7 +161,10 @@ void Machine::present_if_changed() {
 
 void Machine::key_stroke(KeyStroke key) {
   ++inputs_;
-  if (keyboard.size() < kKeyboardSize) keyboard.push_back(key);
+  if (keyboard.size() < kKeyboardSize)
+    keyboard.push_back(key);
+  else
+    bell();  // the BIOS beeps at a key that finds the buffer full
 }
 
 std::vector<KeyStroke> Machine::take_keys() {

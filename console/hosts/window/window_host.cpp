@@ -231,6 +231,7 @@ void WindowHost::close_window() {
   sdl_.DestroyWindow(window_);
   window_ = nullptr;
   surface_ = nullptr;
+  beeper_.close();
   sdl_.Quit();
 }
 

@@ -25,6 +25,7 @@
 #include "relay_outbox.h"
 #include "relay_protocol.h"
 #include "sdl_library.h"
+#include "window_beep.h"
 #include "vga_raster.h"
 
 namespace zib::window {
@@ -58,7 +59,7 @@ class WindowHost final : public Host {
   void present() override;
   void pump(int64_t deadline_us) override;
   bool has_mouse() override { return mouse_; }
-  void bell() override {}
+  void bell() override { beeper_.beep(); }
   int run_child(const std::string& path, const std::vector<std::string>& argv) override;
 
  private:
@@ -85,6 +86,7 @@ class WindowHost final : public Host {
   RasterExtras child_extras(int64_t now);
 
   SdlLibrary sdl_;  // loaded by attach
+  Beeper beeper_{sdl_};
   Machine* machine_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
