@@ -138,6 +138,17 @@ key ctrl+F5
 for _ in $(seq 100); do [ -s "$ZIB_SHOTS/zib-0002.png" ] && break; sleep 0.1; done
 [ -s "$ZIB_SHOTS/zib-0002.png" ] || fail "the second screenshot"
 cmp -s "$ZIB_SHOTS/zib-0001.png" "$work/first-shot.png" || fail "the first screenshot was written over"
+# A screenshot that cannot be written (its folder is a file now) says so in the window's
+# title; the next key takes the notice away (Shift: a key the reader ignores).
+mv "$ZIB_SHOTS" "$work/shots.d" && : >"$ZIB_SHOTS"
+key ctrl+F5
+for _ in $(seq 50); do [ "$(xdotool getwindowname "$win")" != ZIB ] && break; sleep 0.1; done
+title=$(xdotool getwindowname "$win")
+[[ "$title" == "ZIB - Cannot save a screenshot in $ZIB_SHOTS: Not a directory" ]] || fail "the title after a failed screenshot: $title"
+key shift
+for _ in $(seq 50); do [ "$(xdotool getwindowname "$win")" = ZIB ] && break; sleep 0.1; done
+[ "$(xdotool getwindowname "$win")" = ZIB ] || fail "the notice stayed: $(xdotool getwindowname "$win")"
+rm "$ZIB_SHOTS" && mv "$work/shots.d" "$ZIB_SHOTS"
 
 # Keys: an item down, open it, scroll the article.
 events=(key:down key:enter key:down key:down key:down key:pgdn)

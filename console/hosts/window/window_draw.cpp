@@ -128,17 +128,31 @@ void WindowHost::screenshot() {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      std::fprintf(stderr, "Cannot save a screenshot in %s: %s\n", dir.c_str(),
-                   std::strerror(errno));
+      notice("Cannot save a screenshot in " + dir + ": " + std::strerror(errno));
       return;
     }
     std::string error;
     if (!write_png(raster_, fd, path, error)) {
-      std::fprintf(stderr, "Cannot save %s: %s\n", path.c_str(), error.c_str());
+      notice("Cannot save " + path + ": " + error);
       unlink(path.c_str());
     }
     return;
   }
+  notice("Cannot save a screenshot in " + dir + ": every name is taken");
+}
+
+// What the window has to say (a screenshot that failed) goes in its title, where it is seen,
+// and to standard error; the next key or click takes it away.
+void WindowHost::notice(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  sdl_.SetWindowTitle(window_, (std::string(kWindowTitle) + " - " + text).c_str());
+  notice_shown_ = true;
+}
+
+void WindowHost::clear_notice() {
+  if (!notice_shown_) return;
+  sdl_.SetWindowTitle(window_, kWindowTitle);
+  notice_shown_ = false;
 }
 
 }  // namespace zib::window

@@ -155,6 +155,7 @@ void WindowHost::key_down(const SDL_KeyboardEvent& key, bool& input) {
   const uint16_t mod = key.keysym.mod;
   const bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT;
   const SDL_Scancode code = key.keysym.scancode;
+  if (!key.repeat) clear_notice();
   if ((alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) ||
       code == SDL_SCANCODE_F11) {
     if (!key.repeat) toggle_fullscreen();
@@ -221,6 +222,7 @@ void WindowHost::handle(const SDL_Event& event, bool& input) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      if (event.type == SDL_MOUSEBUTTONDOWN) clear_notice();
       uint32_t state = sdl_.GetMouseState(nullptr, nullptr);
       // The event's own button, in case the state read lags behind it.
       const uint32_t bit = SDL_BUTTON(event.button.button);

@@ -175,7 +175,7 @@ void WindowHost::attach(Machine& machine) {
     sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const int height = default_window_height();
   const int width = (height * 4 + 1) / 3;
-  window_ = sdl_.CreateWindow("ZIB", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+  window_ = sdl_.CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     std::fprintf(stderr, "Cannot open a window: %s\n", sdl_.GetError());

@@ -31,6 +31,7 @@
 namespace zib::window {
 
 inline constexpr int kHangUpStatus = 128 + SIGHUP;
+inline constexpr const char* kWindowTitle = "ZIB";
 
 int64_t monotonic_us();
 
@@ -78,6 +79,9 @@ class WindowHost final : public Host {
   void send_to_child();     // what the child's channel takes now, never waiting for it
   void end_broken_child();  // the window is ours again; the child is made to end
   void screenshot();
+  void notice(const std::string& text);  // in the title until the next key or click
+  void clear_notice();
+  bool notice_shown_ = false;
   void toggle_fullscreen();
   int default_window_height();
   [[noreturn]] void hang_up(bool display_alive = true);
