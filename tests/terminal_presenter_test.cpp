@@ -424,8 +424,8 @@ TEST(TextPresenter, CentresInLargerTerminalAndScrollsThere) {
   p2.render(article(1), all);
   t2.play(all);
   EXPECT_EQ(t2.wrong_cells(article(1), 20, 7), 0);
-  EXPECT_EQ(t2.at(1, 1).bg, -1) << "margins stay in the terminal's own colours";
-  EXPECT_EQ(t2.at(8, 20).bg, -1);
+  EXPECT_EQ(t2.at(1, 1).bg, 16) << "black around the screen, whatever the terminal's background";
+  EXPECT_EQ(t2.at(8, 20).bg, 16);
   EXPECT_TRUE(t2.faults.empty());
 }
 
@@ -503,10 +503,10 @@ TEST(TextPresenter, RandomScreensShowRightWithAndWithoutBce) {
         ASSERT_EQ(t.column, f.cursor_x + p.offset_x());
       }
     }
-    for (int r = 1; r <= c.rows; ++r)  // the margins keep the terminal's own colours
+    for (int r = 1; r <= c.rows; ++r)  // the margins are black, also where rows scrolled
       for (int x = 1; x <= c.columns; ++x)
         if (x <= p.offset_x() || x > p.offset_x() + kColumns || r <= p.offset_y() || r > p.offset_y() + kRows) {
-          ASSERT_EQ(t.at(r, x).bg, -1) << "margin cell " << x << "," << r;
+          ASSERT_EQ(t.at(r, x).bg, 16) << "margin cell " << x << "," << r;
         }
   }
 }

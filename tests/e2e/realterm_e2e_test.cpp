@@ -61,9 +61,10 @@ struct Shot {
   std::vector<uint8_t> rgb;  // rows of kScreenWidth pixels, 3 bytes each
   int pointer_x = 0, pointer_y = 0;  // the cell the mouse pointer inverts (checks skip it)
   int left_out = 0;  // the PC row an 80x24 terminal leaves out (the rows below one higher), or 0
+  int ox = 0, oy = 0;  // where a larger terminal centres the screen: PC cell (x, y) is (x + ox, y + oy)
   bool ok() const { return rgb.size() == static_cast<size_t>(kScreenWidth * kScreenHeight * 3); }
   // The terminal row that shows PC row y.
-  int row_of(int y) const { return left_out > 0 && y > left_out ? y - 1 : y; }
+  int row_of(int y) const { return (left_out > 0 && y > left_out ? y - 1 : y) + oy; }
   uint32_t at(int x, int y) const {
     const uint8_t* p = &rgb[(static_cast<size_t>(y) * kScreenWidth + x) * 3];
     return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
@@ -72,7 +73,7 @@ struct Shot {
   std::array<int, 16> cell(int x, int y) const {
     std::array<int, 16> count{};
     for (int py = (row_of(y) - 1) * kCellHeight; py < row_of(y) * kCellHeight; ++py)
-      for (int px = (x - 1) * kCellWidth; px < x * kCellWidth; ++px) ++count[vga_of(at(px, py))];
+      for (int px = (x + ox - 1) * kCellWidth; px < (x + ox) * kCellWidth; ++px) ++count[vga_of(at(px, py))];
     return count;
   }
   // The pixels of the terminal's 80x25 cells that differ from another shot's.
@@ -300,6 +301,8 @@ class RealTerminal : public ::testing::Test {
     s.pointer_x = pointer_x_;
     s.pointer_y = pointer_y_;
     s.left_out = left_out_;
+    s.ox = ox_;
+    s.oy = oy_;
     return s;
   }
 
@@ -354,7 +357,8 @@ class RealTerminal : public ::testing::Test {
     pointer_y_ = y;
     Shot where;
     where.left_out = left_out_;
-    xdotool("mousemove " + std::to_string((x - 1) * kCellWidth + kCellWidth / 2) + " " +
+    where.oy = oy_;
+    xdotool("mousemove " + std::to_string((x + ox_ - 1) * kCellWidth + kCellWidth / 2) + " " +
             std::to_string((where.row_of(y) - 1) * kCellHeight + kCellHeight / 2));
   }
   void key(const std::string& name) const { xdotool("key " + name); }
@@ -450,6 +454,7 @@ class RealTerminal : public ::testing::Test {
   std::string display_;
   int pointer_x_ = 0, pointer_y_ = 0;
   int left_out_ = 0;  // what the screens to come leave out (Shot::left_out)
+  int ox_ = 0, oy_ = 0;  // and where they are placed (Shot::ox, Shot::oy)
   Process x_, terminal_;
 };
 
@@ -501,6 +506,45 @@ std::string line_through(const Shot& s, int x, int y, bool vertical) {
     if (!lit) return "cell " + std::to_string(x) + "," + std::to_string(y) + " has no " + (vertical ? "vertical" : "horizontal") + " line through it";
   }
   return "";
+}
+
+// Pixels outside the PC screen at (ox, oy) in a terminal of columns x rows that are not black.
+std::string black_margins(const Shot& s, int columns, int rows, int ox, int oy) {
+  for (int py = 0; py < rows * kCellHeight; py += 2)
+    for (int px = 0; px < columns * kCellWidth; px += 2) {
+      const int x = px / kCellWidth, y = py / kCellHeight;
+      if (x >= ox && x < ox + 80 && y >= oy && y < oy + 25) continue;
+      if (s.at(px, py) != 0) return "margin pixel " + std::to_string(px) + "," + std::to_string(py) + " is not black";
+    }
+  return "";
+}
+
+// A 100x32 xterm with its white background: the screen centred with black around it, at the
+// menu, in an article and after it scrolled a line (rows scrolled in bring no white margin).
+TEST_F(RealTerminal, LargerLightXtermHasBlackMargins) {
+  start({"xterm 100x32", xterm("xterm-256color", "100x32")});
+  point(40, 24);
+  expect([](const Shot& s) { return cell_is(s, 1, 1, 0, 15); }, "the shell's lines");
+  std::ofstream(dir_ / "go") << "";
+  ox_ = 10;
+  oy_ = 3;
+  expect([](const Shot& s) {
+    std::map<uint32_t, int> colours;
+    for (int y = 0; y < 640; y += 4)
+      for (int x = 100; x < 900; x += 4) ++colours[s.at(x, y)];
+    return s.at(5, 300) == 0 && s.at(995, 300) == 0 && colours.size() >= 24 ? "" : "no picture";
+  }, "the opening picture");
+  key("space");
+  expect([&](const Shot& s) { return menu(s, 1, 1, kNotes) + black_margins(s, 100, 32, 10, 3); }, "the menu with black around it");
+  key("Right");
+  key("Right");
+  key("Down");
+  key("Return");
+  expect([&](const Shot& s) { return article(s, 6) + black_margins(s, 100, 32, 10, 3); }, "the article with black around it");
+  const Shot top = shot();
+  key("Down");
+  expect([&](const Shot& s) { return s.differ(top, 4 + 10, 6 + 3, 75 + 10, 22 + 3) > 0 ? article(s) + black_margins(s, 100, 32, 10, 3) : "not scrolled"; },
+         "a line down, still black around it");
 }
 
 // xterm in the C locale: no UTF-8, so the frame comes through the line-drawing set, and the

@@ -270,6 +270,30 @@ void TextPresenter::hide_cursor(std::string& out) {
   cursor_shown_ = 0;
 }
 
+void TextPresenter::paint_margins(int first_row, int last_row, std::string& out) {
+  if (columns_ <= kColumns && rows_ <= kRows) return;
+  set_attribute(0x00, out);
+  const int shown_rows = drop_ >= 0 ? kRows - 1 : kRows;
+  const auto blanks = [&](int row, int from, int count) {
+    if (count <= 0) return;
+    out += "\x1b[";
+    append_number(out, row);
+    out += ';';
+    append_number(out, from);
+    out += 'H';
+    out.append(static_cast<size_t>(count), ' ');
+  };
+  for (int row = std::max(first_row, 1); row <= std::min(last_row, rows_); ++row) {
+    if (row <= offset_y_ || row > offset_y_ + shown_rows) {
+      blanks(row, 1, columns_);
+    } else {
+      blanks(row, 1, offset_x_);
+      blanks(row, offset_x_ + kColumns + 1, columns_ - offset_x_ - kColumns);
+    }
+  }
+  cursor_row_ = cursor_column_ = 0;  // after the last column a wrap may be pending
+}
+
 // Writes buffer byte b at the cursor, selecting the line-drawing set or leaving it first.
 // Outside UTF-8 a full block is a space in the foreground colour as background, set and reset
 // around it (not SGR 7, reverse video: xterm mixes up the colours after reverse video once a
@@ -429,9 +453,22 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
   }
   if (full_) {
     release(out);
-    out += "\x1b[0m\x1b[2J";
     out += charset_->enable;  // G1 as the line-drawing set again, whoever wrote before
-    attribute_ = kDefault;
+    if (columns_ > kColumns || rows_ > kRows) {
+      // Black around the screen, as around a PC's (not the terminal's own background).
+      if (bce_) {
+        out += "\x1b[0;";
+        background(colors_, 0, out);
+        out += "m\x1b[2J";
+        attribute_ = -1;  // foreground unknown
+      } else {
+        out += "\x1b[0m\x1b[2J";
+        paint_margins(1, rows_, out);
+      }
+    } else {
+      out += "\x1b[0m\x1b[2J";
+      attribute_ = kDefault;
+    }
     full_ = false;
   } else {
     for (int i = 0; i < 2 && scroll_block(frame, out); ++i) {

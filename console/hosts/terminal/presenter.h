@@ -97,6 +97,8 @@ class TextPresenter {
   static void sgr(ColorMode colors, int from, uint8_t attribute, std::string& out);
   void hide_cursor(std::string& out);
   void put_glyph(uint8_t b, std::string& out);
+  // Blanks in black over the cells around the screen on terminal rows first_row..last_row.
+  void paint_margins(int first_row, int last_row, std::string& out);
   // The terminal row (1-based) of PC row y (0-based), which must not be the one left out.
   int term_row(int y) const { return y + 1 + offset_y_ - (drop_ >= 0 && y > drop_ ? 1 : 0); }
   // Side margins narrower than the screen are set: CR, BS, CUF, CUB and autowrap honour them.

@@ -98,15 +98,11 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
     if (best == 0 || first_column == last_column) first_column = 0, last_column = kColumns - 1;
   }
   const bool narrow = first_column > 0 || last_column < kColumns - 1;
-  if (fill >= 0 && (columns_ == kColumns || narrow)) {
-    set_attribute(static_cast<uint8_t>((attribute_ >= 0 ? attribute_ & 0x0F : 7) | fill << 4), out);
-  } else if (bce_ && attribute_ != kDefault) {
-    fill = -1;
-    out += "\x1b[0m";
-    attribute_ = kDefault;
-  } else {
-    fill = -1;
-  }
+  // A region as wide as a terminal wider than the screen scrolls the margins beside it too:
+  // they come in black, as around a PC's screen, and so do the uncovered rows.
+  const bool wide = columns_ > kColumns && !narrow;
+  if (fill >= 0 && wide) fill = 0;
+  if (fill >= 0) set_attribute(static_cast<uint8_t>((attribute_ >= 0 ? attribute_ & 0x0F : 7) | fill << 4), out);
   const uint32_t uncovered = fill >= 0 ? (static_cast<uint32_t>(fill) << 12 | ' ' | kAnyForeground) : kUnknown;
   // The region stays set after the scroll (the next step usually scrolls the same rows); cursor
   // moves never cross its margins, and release() resets it before anyone else writes.
@@ -162,6 +158,7 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
                   &shown_[(r + best_shift) * kColumns + first_column], width * sizeof(uint32_t));
     for (int r = best_last + 1; r <= bottom; ++r)
       std::fill_n(&shown_[r * kColumns + first_column], width, uncovered);
+    if (wide && fill < 0) paint_margins(term_row(best_last + 1), term_row(bottom), out);
   } else {
     for (int i = 0; i < magnitude; ++i) out += "\x1bM";  // RI at the top margin scrolls down
     for (int r = best_last; r >= best_first; --r)
@@ -169,6 +166,7 @@ bool TextPresenter::scroll_block(const TextFrame& frame, std::string& out) {
                   &shown_[(r + best_shift) * kColumns + first_column], width * sizeof(uint32_t));
     for (int r = top; r < best_first; ++r)
       std::fill_n(&shown_[r * kColumns + first_column], width, uncovered);
+    if (wide && fill < 0) paint_margins(term_row(top), term_row(best_first - 1), out);
   }
   return true;
 }
