@@ -15,6 +15,7 @@
 
 #include "ansi_file.h"
 #include "check.h"
+#include "convert.h"
 #include "conio.h"
 #include "layout.h"
 #include "reader_support.h"
@@ -890,4 +891,41 @@ TEST(ZibpackShow, AnArticleLooksAsTheReaderOpensIt) {
     for (size_t i = 0; i < shown.size(); ++i)
       ASSERT_EQ(shown[i], read[i]) << "column " << i % 80 + 1 << ", row " << i / 80 + 1;
   }
+}
+
+// An .ans screen as artists save it (every cell with its full colour sequence) goes into the
+// file as the cheapest bytes that draw the same cells; one that scrolls stays as drawn for
+// check to report. ans2scr and scr2ans carry the same cells both ways.
+TEST(ZibpackAnsi, ScreensGoInCheapestAndConvertBothWays) {
+  auto alike = [](const Grid& a, const Grid& b) {
+    for (int i = 0; i < kScreenColumns * kScreenRows; ++i)
+      if (!cells_look_alike(a[i], b[i])) return false;
+    return true;
+  };
+  std::string drawn = "\x1b[0m\x1b[2J";
+  for (int y = 1; y <= 24; y += 3)
+    for (int x = 1; x <= 79; x += 2)
+      drawn += "\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H\x1b[0;1;" +
+               std::to_string(31 + (x + y) % 7) + ";4" + std::to_string(y % 8) + "m" +
+               static_cast<char>('A' + x % 26);
+  const std::string cheapest = cheapest_screen(drawn);
+  EXPECT_LT(cheapest.size() * 2, drawn.size());
+  EXPECT_TRUE(alike(render_screen(cheapest).cells, render_screen(drawn).cells));
+  const std::string scrolls = "\x1b[25;1Hlast\n";
+  EXPECT_EQ(cheapest_screen(scrolls), scrolls);
+
+  std::vector<std::string> errors;
+  std::optional<std::string> scr = ans_to_scr(drawn + "\x1a" + sauce({}, false), "art.ans", errors);
+  ASSERT_TRUE(scr) << errors.front();
+  std::optional<Grid> grid = parse_screen_source(*scr, errors);
+  ASSERT_TRUE(grid) << errors.front();
+  const Rendered shown = render_screen(drawn);
+  EXPECT_TRUE(alike(*grid, shown.cells));
+  std::optional<std::string> ans = scr_to_ans(*scr, "art.scr", errors);
+  ASSERT_TRUE(ans) << errors.front();
+  AnsiFile back = read_ansi_file(*ans);
+  ASSERT_TRUE(back.sauce);
+  EXPECT_EQ(back.sauce->width, 80);
+  EXPECT_TRUE(alike(render_screen(back.bytes).cells, shown.cells));
+  EXPECT_FALSE(ans_to_scr(scrolls, "s.ans", errors));
 }

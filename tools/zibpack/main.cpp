@@ -6,15 +6,20 @@
 //   zibpack check FILE [MANIFEST]  table of records and every problem: exit 0 clean, 1
 //                                problems, 2 unusable input
 //   zibpack show N [FILE [MANIFEST]]  record N of FILE (ZIB1.DAT by default) on the PC screen
+//   zibpack ans2scr IN.ans OUT.scr  an ANSI editor's screen as the readable grid source
+//   zibpack scr2ans IN.scr OUT.ans  a grid source as an .ans file for an ANSI editor
 //   zibpack new DIR [FROM]       a starter issue folder, a copy of the issue folder FROM (by
 //                                default the one this was built with)
 // check and show find the records where MANIFEST lays them out, by default the manifest of the
 // issue this was built with.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "check.h"
+#include "convert.h"
 #include "layout.h"
 #include "new_issue.h"
 #include "show.h"
@@ -29,6 +34,8 @@ int usage() {
                "       zibpack tables MANIFEST OUT.cpp\n"
                "       zibpack check FILE [MANIFEST]\n"
                "       zibpack show N [FILE [MANIFEST]]\n"
+               "       zibpack ans2scr IN.ans OUT.scr\n"
+               "       zibpack scr2ans IN.scr OUT.ans\n"
                "       zibpack new DIR [FROM]\n");
   return 2;
 }
@@ -40,6 +47,7 @@ int build(const std::string& manifest, const std::string& out) {
   std::vector<std::string>& errors = sources.errors.empty() ? layout.errors : sources.errors;
   for (const std::string& w : sources.warnings)
     std::fprintf(stderr, "zibpack: warning: %s\n", w.c_str());
+  for (const std::string& n : sources.notes) std::printf("zibpack: %s\n", n.c_str());
   for (const std::string& e : errors) std::fprintf(stderr, "zibpack: %s\n", e.c_str());
   if (!errors.empty()) return 1;
   if (!zibtool::write_whole(out, layout.image)) {
@@ -61,6 +69,26 @@ int tables(const std::string& manifest, const std::string& out) {
   zibpack::Tables t;
   if (!tables_of(manifest, t)) return 1;
   if (!zibtool::write_whole(out, zibpack::tables_source(t))) {
+    std::fprintf(stderr, "zibpack: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// ans2scr and scr2ans: one screen source into the other.
+int convert(const std::string& command, const std::string& in, const std::string& out) {
+  std::string contents;
+  if (std::string why = zibpack::read_file(in, zibtool::kSourceLimit, contents); !why.empty()) {
+    std::fprintf(stderr, "zibpack: %s\n", why.c_str());
+    return 2;
+  }
+  std::vector<std::string> errors;
+  const std::string name = std::filesystem::path(in).filename().string();
+  std::optional<std::string> made = command == "ans2scr" ? zibpack::ans_to_scr(contents, name, errors)
+                                                         : zibpack::scr_to_ans(contents, name, errors);
+  for (const std::string& e : errors) std::fprintf(stderr, "zibpack: %s\n", e.c_str());
+  if (!made) return 1;
+  if (!zibtool::write_whole(out, *made)) {
     std::fprintf(stderr, "zibpack: cannot write %s\n", out.c_str());
     return 1;
   }
@@ -89,6 +117,8 @@ int main(int argc, char** argv) {
   const std::string built_with = std::string(ZIB_CONTENT_DIR) + "/manifest";
   if (command == "build" && argc == 4) return build(argv[2], argv[3]);
   if (command == "tables" && argc == 4) return tables(argv[2], argv[3]);
+  if ((command == "ans2scr" || command == "scr2ans") && argc == 4)
+    return convert(command, argv[2], argv[3]);
   if (command == "check" && (argc == 3 || argc == 4))
     return check(argv[2], argc == 4 ? argv[3] : built_with);
   if (command == "new" && (argc == 3 || argc == 4))

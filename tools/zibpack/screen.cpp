@@ -84,26 +84,6 @@ bool cells_look_alike(uint16_t a, uint16_t b) {
 
 namespace {
 
-std::string encode_utf8(int32_t u) {
-  std::string out;
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | u >> 6);
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | u >> 12);
-    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | u >> 18);
-    out += static_cast<char>(0x80 | (u >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return out;
-}
-
 // What word processors put in that code page 437 lacks, and what to write instead.
 const char* stand_in(int32_t u) {
   switch (u) {
@@ -112,7 +92,7 @@ const char* stand_in(int32_t u) {
     case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2212: return "-";
     case 0x2014: case 0x2015: return "--";
     case 0x2026: return "...";
-    case 0x2022: case 0x00B7: case 0x30FB: return "\u2219 (0xF9)";
+    case 0x2022: case 0x30FB: return "\u2219 (0xF9)";
     case 0x00A9: return "(c)";
     case 0x00AE: return "(R)";
     case 0x2122: return "TM";
@@ -129,7 +109,9 @@ const char* stand_in(int32_t u) {
 std::string not_in_code_page(int32_t u) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
-  std::string text = std::string(code) + " (" + encode_utf8(u) + ") is not in code page 437";
+  std::string text = std::string(code) + " (";
+  zib::terminal::append_utf8(text, static_cast<char32_t>(u));
+  text += ") is not in code page 437";
   if (const char* instead = stand_in(u)) text += std::string("; use ") + instead;
   return text;
 }
@@ -348,6 +330,56 @@ std::string compile_screen(const Grid& grid, std::vector<std::string>& errors) {
     }
   }
   return out;
+}
+
+std::optional<std::string> screen_source(const Grid& grid, const std::string& heading,
+                                         std::string& why) {
+  // Keys: a space for grey on black, then letters and digits, then other marks, in the order
+  // the attributes first appear.
+  static const std::string kKeys =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.:;,!?+*=/<>()[]{}~^&%$@_|-";
+  std::array<int, 256> key_of;
+  key_of.fill(-1);
+  key_of[kDefaultAttribute] = ' ';
+  std::string palette;
+  size_t used = 0;
+  for (uint16_t cell : grid) {
+    const int attribute = cell >> 8;
+    if (key_of[attribute] >= 0) continue;
+    if (used == kKeys.size()) {
+      why = "the screen has more than " + std::to_string(kKeys.size() + 1) +
+            " colour combinations, more than a palette has keys";
+      return std::nullopt;
+    }
+    key_of[attribute] = kKeys[used++];
+    char line[16];
+    std::snprintf(line, sizeof line, "  %c  %02X\n", key_of[attribute], attribute);
+    palette += line;
+  }
+  std::string text, colours;
+  for (int y = 1; y <= kScreenRows; ++y) {
+    std::string keys;
+    for (int x = 1; x <= kScreenColumns; ++x) keys += static_cast<char>(key_of[grid_cell(grid, x, y) >> 8]);
+    keys.erase(keys.find_last_not_of(' ') + 1);
+    // The characters as far as the colours reach, then without trailing blanks.
+    int last = static_cast<int>(keys.size());
+    for (int x = kScreenColumns; x > last; --x) {
+      const uint8_t c = grid_cell(grid, x, y) & 0xFF;
+      if (c != ' ' && c != 0 && c != 0xFF) {
+        last = x;
+        break;
+      }
+    }
+    std::string row;
+    for (int x = 1; x <= last; ++x) {
+      const uint8_t c = grid_cell(grid, x, y) & 0xFF;
+      zib::terminal::append_utf8(row, c == 0 ? U' ' : zib::terminal::cp437_to_unicode(c));
+    }
+    text += row + "\n";
+    colours += keys + "\n";
+  }
+  return "# " + heading + "\n# Grid format: tools/zibpack/screen.h.\npalette\n" + palette +
+         "text\n" + text + "colours\n" + colours + "end\n";
 }
 
 }  // namespace zibpack

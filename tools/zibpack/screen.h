@@ -55,4 +55,11 @@ std::optional<Grid> parse_screen_source(const std::string& source,
 // scrolling the screen, and is an error.
 std::string compile_screen(const Grid& grid, std::vector<std::string>& errors);
 
+// The .scr source of a grid: a palette of the attributes it uses (a space key for grey on
+// black), its characters as their Unicode look and its colour keys, each row as long as it
+// needs. Nothing, with the reason in why, when the grid has more colours than keys. heading
+// becomes the first comment line.
+std::optional<std::string> screen_source(const Grid& grid, const std::string& heading,
+                                         std::string& why);
+
 }  // namespace zibpack

@@ -7,6 +7,7 @@
 
 #include "ansi_file.h"
 #include "manifest.h"
+#include "render.h"
 #include "screen.h"
 #include "cp437.h"
 #include "source_path.h"
@@ -174,6 +175,15 @@ std::string screen_bytes(const std::string& path, const std::string& contents,
   return bytes;
 }
 
+std::string cheapest_screen(const std::string& bytes) {
+  // A screen that scrolls, sets a mode or rings is left as drawn, for check to report.
+  const Rendered shown = render_screen(bytes);
+  if (!shown.scrolls.empty() || !shown.mode_sets.empty() || !shown.bells.empty()) return bytes;
+  std::vector<std::string> errors;
+  std::string compiled = compile_screen(shown.cells, errors);
+  return errors.empty() && compiled.size() < bytes.size() ? compiled : bytes;
+}
+
 Sources load_sources(const std::string& manifest_path) {
   Sources sources;
   std::string text;
@@ -201,6 +211,14 @@ Sources load_sources(const std::string& manifest_path) {
       sources.errors.push_back(label + ": " + why);
     } else if (record.kind == Kind::Screen) {
       record.screen = screen_bytes(entry.path, contents, label, sources.errors, &sources.warnings);
+      if (ends_with(entry.path, ".ans")) {
+        const size_t drawn = record.screen.size();
+        record.screen = cheapest_screen(record.screen);
+        if (record.screen.size() < drawn)
+          sources.notes.push_back(label + ": " + std::to_string(drawn) + " bytes as drawn, " +
+                                  std::to_string(record.screen.size()) + " as encoded (" +
+                                  std::to_string(drawn - record.screen.size()) + " saved)");
+      }
     } else {
       record.article = parse_article(contents, label, sources.errors);
     }

@@ -22,6 +22,7 @@ struct Sources {
   Tables tables;                    // the reader's tables, laid out by the manifest
   std::vector<std::string> errors;  // each names the file, and the record where known
   std::vector<std::string> warnings;  // what builds but may not look as meant
+  std::vector<std::string> notes;     // what the build did: the bytes an .ans screen saved
 };
 
 // Reads the manifest and every source it names.
@@ -36,6 +37,11 @@ Article parse_article(const std::string& text, const std::string& label,
 std::string screen_bytes(const std::string& path, const std::string& contents,
                          const std::string& label, std::vector<std::string>& errors,
                          std::vector<std::string>* warnings = nullptr);
+
+// The cheapest bytes that draw the same cells as an ANSI screen on the reader's cleared screen
+// (the .scr encoding); the screen as it is when that is no shorter, or when it scrolls, sets a
+// video mode or rings the bell.
+std::string cheapest_screen(const std::string& bytes);
 
 // Reads the regular file at path, up to limit bytes (zibtool's limits, whole_file.h), into
 // contents. Returns the empty string,
