@@ -26,3 +26,10 @@ if(ZIB_DESKTOP_VALIDATE AND ZIB_GIO)
   add_test(NAME desktop_entry COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_entry.sh ${PROJECT_SOURCE_DIR})
   set_tests_properties(desktop_entry PROPERTIES LABELS e2e TIMEOUT 60)
 endif()
+
+# The Debian package made by cpack, unpacked into a scratch root and run.
+find_program(ZIB_DPKG_DEB dpkg-deb)
+if(ZIB_TMUX AND ZIB_DPKG_DEB AND TARGET ZIBMAIN)
+  add_test(NAME deb_e2e COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/deb_e2e.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(deb_e2e PROPERTIES LABELS e2e TIMEOUT 240)
+endif()
