@@ -9,40 +9,47 @@ namespace {
 
 // One axis of the area-weighted scale: screen pixel i of `to` covers the raster's stretch
 // [i * from / to, (i + 1) * from / to). Counted in units of 1/to of a raster dot, it covers
-// `from` units, split over the dots it overlaps; the weights are those overlaps.
+// `from` units, split over the dots it overlaps; the weights are those overlaps as fractions of
+// kOne (the largest takes the rounding, so that they sum to kOne exactly: a pixel inside one
+// dot has weight kOne and shows the dot exactly).
+constexpr uint32_t kOne = 1u << 16;
+
 struct Axis {
-  std::vector<int> first;    // the first raster dot of each screen pixel
-  std::vector<int> start;    // where its weights begin in weights
-  std::vector<int> weights;  // the overlaps, summing to `from` for each pixel
-  int from = 1;
+  std::vector<int> first;         // the first raster dot of each screen pixel
+  std::vector<int> start;         // where its weights begin in weights
+  std::vector<uint32_t> weights;  // summing to kOne for each pixel
 };
 
 Axis make_axis(int from, int to) {
   Axis axis;
-  axis.from = from;
   axis.first.resize(static_cast<size_t>(to));
   axis.start.resize(static_cast<size_t>(to) + 1);
   for (int i = 0; i < to; ++i) {
     const int64_t lo = static_cast<int64_t>(i) * from, hi = lo + from;  // in units of 1/to
     const int first = static_cast<int>(lo / to);
     axis.first[i] = first;
-    axis.start[i] = static_cast<int>(axis.weights.size());
+    const size_t begin = axis.weights.size();
+    axis.start[i] = static_cast<int>(begin);
+    uint32_t sum = 0;
     for (int64_t dot = first; dot * to < hi; ++dot) {
       const int64_t overlap = std::min(hi, (dot + 1) * to) - std::max(lo, dot * to);
-      axis.weights.push_back(static_cast<int>(overlap));
+      axis.weights.push_back(static_cast<uint32_t>(overlap * kOne / from));
+      sum += axis.weights.back();
     }
+    *std::max_element(axis.weights.begin() + static_cast<ptrdiff_t>(begin), axis.weights.end()) +=
+        kOne - sum;
   }
   axis.start[to] = static_cast<int>(axis.weights.size());
   return axis;
 }
 
-// A raster row scaled across: three sums a screen pixel, each in units of 1/from.
+// A raster row scaled across: three sums a screen pixel, each in units of 1/kOne.
 void scale_across(const uint8_t* in, const Axis& axis, int width, uint32_t* out) {
   for (int x = 0; x < width; ++x) {
     const uint8_t* px = in + static_cast<size_t>(axis.first[x]) * 3;
     uint32_t r = 0, g = 0, b = 0;
     for (int k = axis.start[x]; k < axis.start[x + 1]; ++k, px += 3) {
-      const uint32_t w = static_cast<uint32_t>(axis.weights[k]);
+      const uint32_t w = axis.weights[k];
       r += px[0] * w;
       g += px[1] * w;
       b += px[2] * w;
@@ -98,7 +105,6 @@ void scale_rows(const RgbImage& image, const Placement& place, int row_from, int
     }
     return row;
   };
-  const uint64_t total = static_cast<uint64_t>(across.from) * down.from;  // all weights of a pixel
   int last_source = -1;
   uint32_t* last_row = nullptr;
   for (int y = row_from; y < row_to; ++y) {
@@ -108,20 +114,27 @@ void scale_rows(const RgbImage& image, const Placement& place, int row_from, int
       std::copy(last_row, last_row + place.width, out);
       continue;
     }
-    const int* weights = down.weights.data() + down.start[y];
+    const uint32_t* weights = down.weights.data() + down.start[y];
     for (int k = 0; k < taps; ++k) sources[k] = scaled_row(down.first[y] + k);
-    for (int x = 0; x < place.width; ++x) {
-      uint64_t r = 0, g = 0, b = 0;
-      for (int k = 0; k < taps; ++k) {
-        const uint32_t* px = sources[k] + x * 3;
-        const uint64_t w = static_cast<uint64_t>(weights[k]);
-        r += px[0] * w;
-        g += px[1] * w;
-        b += px[2] * w;
+    if (taps == 1) {  // one scan line: the row across as it is
+      const uint32_t* px = sources[0];
+      for (int x = 0; x < place.width; ++x, px += 3)
+        out[x] = ((px[0] + kOne / 2) >> 16) << 16 | ((px[1] + kOne / 2) >> 16) << 8 |
+                 ((px[2] + kOne / 2) >> 16);
+    } else {
+      constexpr uint64_t kHalf = uint64_t{1} << 31;  // of kOne * kOne
+      for (int x = 0; x < place.width; ++x) {
+        uint64_t r = kHalf, g = kHalf, b = kHalf;
+        for (int k = 0; k < taps; ++k) {
+          const uint32_t* px = sources[k] + x * 3;
+          const uint64_t w = weights[k];
+          r += px[0] * w;
+          g += px[1] * w;
+          b += px[2] * w;
+        }
+        out[x] = static_cast<uint32_t>(r >> 32) << 16 | static_cast<uint32_t>(g >> 32) << 8 |
+                 static_cast<uint32_t>(b >> 32);
       }
-      out[x] = static_cast<uint32_t>((r + total / 2) / total) << 16 |
-               static_cast<uint32_t>((g + total / 2) / total) << 8 |
-               static_cast<uint32_t>((b + total / 2) / total);
     }
     last_source = taps == 1 ? down.first[y] : -1;
     last_row = out;
