@@ -67,7 +67,21 @@ export const CONTENT_SECURITY_POLICY = [
 // Kinds worth compressing: text, the data file and WebAssembly; pictures are compressed already.
 const COMPRESS = new Set(['.html', '.css', '.js', '.mjs', '.wasm', '.webmanifest', '.txt', '.DAT']);
 
-// options.types: MIME types by file extension over TYPES (tests spoil them).
+// A slow link for tests and benchmarks: each answer after latencyMs, its body at
+// bytesPerSecond.
+async function sendSlowly(response, body, { latencyMs = 0, bytesPerSecond = 0 }) {
+  await new Promise((r) => setTimeout(r, latencyMs));
+  if (!bytesPerSecond || !body) return response.end(body);
+  const slice = Math.max(1, Math.round(bytesPerSecond / 20));
+  for (let at = 0; at < body.length && !response.destroyed; at += slice) {
+    response.write(body.subarray(at, at + slice));
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  response.end();
+}
+
+// options.types: MIME types by file extension over TYPES (tests spoil them); options.slow:
+// { latencyMs, bytesPerSecond } for a slow link.
 export async function serve(folder, port = 0, options = {}) {
   const root = await realpath(resolve(folder));
   const types = { ...TYPES, ...(options.types ?? {}) };
@@ -118,7 +132,8 @@ export async function serve(folder, port = 0, options = {}) {
       }
       headers['Content-Length'] = body.length;
       response.writeHead(200, headers);
-      response.end(request.method === 'HEAD' ? undefined : body);
+      if (options.slow) await sendSlowly(response, request.method === 'HEAD' ? undefined : body, options.slow);
+      else response.end(request.method === 'HEAD' ? undefined : body);
     } catch {
       if (response.headersSent) return;
       response.writeHead(404, { 'Content-Type': 'text/plain' });
