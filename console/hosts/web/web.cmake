@@ -30,13 +30,16 @@ target_link_options(zibconsole INTERFACE
   -sINITIAL_MEMORY=16777216)
 
 # The page beside the programs: index.html and the web app manifest carry the issue's title
-# (ZIB_ISSUE_TITLE, the one place it is set), the rest is copied.
+# (ZIB_ISSUE_TITLE, the one place it is set); index.html has the style sheet inside, so that
+# nothing but the page itself stands between a slow link and the first picture of the page.
 set(ZIB_ISSUE_TITLE "ZIB Issue 1" CACHE STRING "The issue's title on the web page")
 set(page ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web/page)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page}/zib.css)
+file(READ ${page}/zib.css ZIB_PAGE_CSS)
 foreach(file index.html manifest.webmanifest)
   configure_file(${page}/${file}.in ${ZIB_ISSUE_DIR}/${file} @ONLY)
 endforeach()
-foreach(file zib.css zib.js zib-text.js)
+foreach(file zib.js zib-text.js)
   configure_file(${page}/${file} ${ZIB_ISSUE_DIR}/${file} COPYONLY)
 endforeach()
 # The icons the native build made from the opening picture.

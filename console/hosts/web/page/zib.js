@@ -412,6 +412,7 @@ function endContact() {
 }
 canvas.addEventListener('pointerdown', (event) => {
   event.preventDefault();
+  canvas.classList.add('pointed');
   canvas.focus();
   canvas.setPointerCapture(event.pointerId);
   const { column, row } = cellAt(event);
@@ -477,6 +478,7 @@ const pointerUp = (event) => {
 canvas.addEventListener('pointerup', pointerUp);
 canvas.addEventListener('pointercancel', pointerUp);
 canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+canvas.addEventListener('blur', () => canvas.classList.remove('pointed'));
 
 // On a touch device (a coarse pointer, or at the first touch) the PC keys as buttons.
 const TOUCH_HELP = 'Tap a title or an item to open it \u00b7 the PC keys move, open and go back \u00b7 ' +
@@ -519,6 +521,7 @@ copyButton.addEventListener('click', async () => {
     area.remove();
   }
   screenText.announce(screenText.shown === 'article' ? 'The article was copied.' : 'The screen was copied.');
+  canvas.focus();  // the keys go on reaching the program
 });
 
 // A hidden page costs nothing: its program sleeps until a deadline it waits on (zib.wait);
