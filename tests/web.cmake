@@ -1,5 +1,6 @@
-# The web site: its key table here; the pages themselves in headless Chromium (label web),
-# driven by puppeteer-core from npm (tests/web/package-lock.json), installed by the web_setup
+# The web site: its key table here; the pages themselves in headless Chromium and in
+# firefox-esr over WebDriver BiDi (label web, web_<case> and web_firefox_<case>), driven by
+# puppeteer-core from npm (tests/web/package-lock.json), installed by the web_setup
 # fixture into build/web-tests.
 zib_test(web_keys_test web_keys_test.cpp LIBS zibconsole)
 
@@ -23,8 +24,8 @@ if(ZIB_WEB)
   add_test(NAME web_setup COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/web/setup ${modules})
   set_tests_properties(web_setup PROPERTIES FIXTURES_SETUP web_modules LABELS web TIMEOUT 300)
 
-  set(cases page keys mouse touch article picture type_ahead quit missing_viewer missing_data broken_viewer
-    failing_viewer nesting)
+  set(cases page keys mouse touch article picture type_ahead quit missing_viewer missing_data
+    broken_viewer failing_viewer nesting phone focus text link offline retry file slow wasm_type)
   set(environment
     ZIB_WEB_SITE=${ZIB_WEB_SITE_DIR}
     ZIB_WEB_MODULES=${modules}
@@ -35,6 +36,10 @@ if(ZIB_WEB)
     list(APPEND cases menu)
     list(APPEND environment ZIB_SCREENSHOT=$<TARGET_FILE:screenshot>)
   endif()
+  find_program(ZIB_FIREFOX NAMES firefox-esr firefox)
+  if(NOT ZIB_FIREFOX)
+    message(WARNING "The browser tests in Firefox need firefox-esr (scripts/deps installs it)")
+  endif()
   foreach(case ${cases})
     add_test(NAME web_${case}
       COMMAND ${ZIB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/web_test.mjs ${case})
@@ -43,5 +48,14 @@ if(ZIB_WEB)
       FIXTURES_REQUIRED web_modules
       LABELS web
       TIMEOUT 180)
+    if(ZIB_FIREFOX)
+      add_test(NAME web_firefox_${case}
+        COMMAND ${ZIB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/web_test.mjs ${case})
+      set_tests_properties(web_firefox_${case} PROPERTIES
+        ENVIRONMENT "${environment};ZIB_BROWSER=firefox;FIREFOX=${ZIB_FIREFOX}"
+        FIXTURES_REQUIRED web_modules
+        LABELS web
+        TIMEOUT 180)
+    endif()
   endforeach()
 endif()

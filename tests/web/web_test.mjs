@@ -38,38 +38,61 @@ function picture(set, number) {
   return readFileSync(file).toString('base64');
 }
 
-// Opens the site; collects console errors, page errors and any request for another origin.
-async function open(site, { touch = false } = {}) {
-  const server = await serve(site);
-  const origin = `http://127.0.0.1:${server.address().port}`;
-  const browser = await puppeteer.launch({
+// Chromium, or Firefox over WebDriver BiDi with ZIB_BROWSER=firefox.
+const FIREFOX = env.ZIB_BROWSER === 'firefox';
+function launch() {
+  if (FIREFOX) {
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: env.FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      extraPrefsFirefox: { 'media.autoplay.default': 0 },
+    });
+  }
+  return puppeteer.launch({
     executablePath: env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--mute-audio'],
   });
+}
+
+// Opens the site; collects console errors, page errors and any request for another origin.
+// viewport: its size and touch; address: what follows the site's root ('#instructions');
+// server: serve()'s options (a slow link, spoiled types). session.offline = true fails every
+// request as a lost connection would, until it is set false again.
+async function open(site, { touch = false, viewport, address = '', server: serving = {}, permissions,
+                            prepare } = {}) {
+  const server = await serve(site, 0, serving);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const browser = await launch();
   const page = await browser.newPage();
-  await page.setViewport({ width: 1024, height: 768, hasTouch: touch });
+  await page.setViewport(viewport ?? { width: 1024, height: 768, hasTouch: touch });
   const errors = [];
   const foreign = [];
+  const session = { page, errors, foreign, origin, server, offline: false };
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(e.message));
   await page.setRequestInterception(true);
   page.on('request', (request) => {
     const url = request.url();
-    if (url.startsWith(`${origin}/`) || url.startsWith('data:')) request.continue();
+    if (session.offline && url.startsWith(`${origin}/`)) request.abort('internetdisconnected');
+    else if (url.startsWith(`${origin}/`) || url.startsWith('data:')) request.continue();
     else {
       foreign.push(url);
       request.abort();
     }
   });
-  await page.goto(`${origin}/`);
-  const close = async () => {
-    sessions.delete(close);
+  if (permissions && !FIREFOX) await browser.defaultBrowserContext().overridePermissions(origin, permissions);
+  if (prepare) await prepare(page);
+  await page.goto(`${origin}/${address}`, { waitUntil: 'domcontentloaded' });
+  session.close = async () => {
+    sessions.delete(session.close);
     await browser.close();
+    server.closeAllConnections?.();
     server.close();
   };
-  sessions.add(close);
-  return { page, errors, foreign, close };
+  sessions.add(session.close);
+  return session;
 }
 
 async function until(what, probe) {
@@ -175,9 +198,9 @@ async function toMenu(page) {
 
 // Runs body(page, session) on a fresh session of the site, from the main screen's menu unless
 // menu is false, and closes it. No case may ask another origin for anything; console errors
-// fail a case unless it expects them (a spoiled site logs its faults).
-async function visit(site, body, { touch = false, menu = true, consoleErrors = false } = {}) {
-  const session = await open(site, { touch });
+// fail a case unless it expects them (a spoiled site logs its faults). Other options: open()'s.
+async function visit(site, body, { menu = true, consoleErrors = false, ...options } = {}) {
+  const session = await open(site, options);
   if (menu) await toMenu(session.page);
   await body(session.page, session);
   if (!consoleErrors && session.errors.length) fail(`console errors: ${session.errors.join(' | ')}`);
@@ -208,7 +231,283 @@ async function pastViewerError(page) {
   await untilText(page, 'AnimaPaint Demo');
 }
 
+// The page's text of the screen (the mirror for screen readers) and its last announcement.
+const mirror = (page) => page.evaluate(() => document.getElementById('text').innerText);
+const said = (page) => page.evaluate(() => document.getElementById('say').textContent);
+async function untilSaid(page, text) {
+  await until(`"${text}" announced`, async () => {
+    const last = await said(page);
+    return last.includes(text) ? true : last.slice(0, 200);
+  });
+}
+
+// Until the article frame is gone: the menus again.
+async function untilMenus(page) {
+  await until('the menus again', async () => (await find(page, 'Title:')) === null);
+  await untilText(page, 'Disclaimer');
+}
+
+// The rectangles of the page's controls and of the screen, and the viewport.
+function controls(page) {
+  return page.evaluate(() => {
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    return {
+      screen: box(document.getElementById('pc')),
+      buttons: [...document.querySelectorAll('button')].filter((b) => b.offsetParent)
+        .map((b) => ({ id: b.id, name: b.getAttribute('aria-label') ?? b.textContent.trim(), ...box(b) })),
+      status: box(document.getElementById('status')),
+      width: innerWidth,
+      height: innerHeight,
+    };
+  });
+}
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+const within = (r, c) => r.left >= -0.5 && r.top >= -0.5 && r.right <= c.width + 0.5 && r.bottom <= c.height + 0.5;
+
+// A long press on the PC cell: the right button on a touch screen.
+async function longPress(page, cell) {
+  const at = await point(page, cell);
+  const touch = await page.touchscreen.touchStart(at.x, at.y);
+  await new Promise((r) => setTimeout(r, 800));
+  await touch.end();
+}
+
 const cases = {
+  // A phone, upright and on its side: the PC keys as named buttons of 44 CSS px or more, off
+  // the screen and inside the page; an article opened by taps and left by the on-screen Esc,
+  // then by a long press.
+  phone: () => visit(env.ZIB_WEB_SITE, async (page) => {
+    const opening = picture('A', 1);
+    await until('the opening picture', () => canvasMatches(page, opening, 2));
+    const middle = await point(page, { column: 40, row: 12 });
+    await page.touchscreen.tap(middle.x, middle.y);
+    await untilText(page, 'Disclaimer');
+    const names = ['Left', 'Right', 'Up', 'Down', 'Page up', 'Page down', 'Home', 'End', 'Enter', 'Escape'];
+    for (const [width, height, item, leave] of [[390, 844, 'Instructions', 'Esc'], [844, 390, 'Greets', 'long']]) {
+      await page.setViewport({ width, height, hasTouch: true, isMobile: true });
+      const layout = await controls(page);
+      const keys = layout.buttons.filter((b) => names.includes(b.name));
+      if (keys.length !== names.length) fail(`${width}x${height}: keys ${keys.map((k) => k.name)}`);
+      for (const b of layout.buttons) {
+        if (b.width < 44 - 0.5 && keys.includes(b) || b.height < 44 - 0.5 && keys.includes(b))
+          fail(`${width}x${height}: ${b.name} is ${b.width}x${b.height}`);
+        if (!within(b, layout) || overlap(b, layout.screen)) fail(`${width}x${height}: ${b.name} off the page or on the screen`);
+      }
+      if (!within(layout.screen, layout) || layout.screen.width < Math.min(width, (height - 200) * 4 / 3) * 0.9)
+        fail(`${width}x${height}: the screen is ${layout.screen.width} wide`);
+      const help = await page.$eval('#help', (e) => e.textContent);
+      if (!/tap/i.test(help)) fail(`help without taps: ${help}`);
+      await untilReady(page);
+      const at = await point(page, await find(page, item));
+      await page.touchscreen.tap(at.x, at.y);
+      await untilText(page, 'Title:');
+      await untilText(page, item);
+      await untilReady(page);
+      if (leave === 'Esc') await page.tap('#keys [aria-label="Escape"]');
+      else await longPress(page, { column: 40, row: 12 });
+      await untilMenus(page);
+    }
+    // Pinch zoom stays the page's.
+    const viewport = await page.$eval('meta[name=viewport]', (m) => m.content);
+    if (/user-scalable\s*=\s*no|maximum-scale\s*=\s*1(\D|$)/.test(viewport)) fail(`no zoom: ${viewport}`);
+  }, { menu: false, viewport: { width: 390, height: 844, hasTouch: true, isMobile: true } }),
+
+  // Tab and Shift+Tab go round the screen and every control; the focus shows; a click on
+  // the screen gives it the focus again.
+  focus: () => visit(env.ZIB_WEB_SITE, async (page) => {
+    const active = () => page.evaluate(() => {
+      const e = document.activeElement;
+      // The ring where the page has the focus (not while the browser's own controls have it).
+      const ring = e && document.hasFocus() ? getComputedStyle(e).outlineStyle : '';
+      return { id: e?.id || e?.getAttribute('aria-label') || e?.tagName, ring };
+    });
+    const visible = (await controls(page)).buttons.map((b) => b.id || b.name);
+    const seen = [];
+    for (let i = 0; i < visible.length + 3; i++) {
+      await page.keyboard.press('Tab');
+      const now = await active();
+      if (now.ring === 'none' && now.id !== 'BODY') fail(`no focus ring on ${now.id}`);
+      seen.push(now.id);
+      if (now.id === 'pc') break;
+    }
+    if (seen[seen.length - 1] !== 'pc') fail(`Tab did not come round to the screen: ${seen}`);
+    for (const id of visible) if (!seen.includes(id)) fail(`Tab never reached ${id}: ${seen}`);
+    // And back: from the first control Shift+Tab goes to the screen.
+    await page.keyboard.press('Tab');
+    const first = (await active()).id;
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    const back = (await active()).id;
+    if (back !== 'pc') fail(`Shift+Tab from ${first} went to ${back}`);
+    // The programs still get their keys after a control had the focus.
+    const title = await point(page, await find(page, 'Art Talk'));
+    await page.mouse.click(title.x, title.y);
+    if ((await active()).id !== 'pc') fail('a click on the screen left the focus elsewhere');
+    await untilText(page, 'VGA Controversy');
+    await page.keyboard.press('ArrowRight');
+    await untilText(page, 'Warped Reality');
+  }),
+
+  // The text of the screen: the menu's items and the open article's lines in the
+  // accessibility tree, what changed announced, the title and the address following the
+  // article, and Copy text giving the whole article.
+  text: () => visit(env.ZIB_WEB_SITE, async (page) => {
+    await untilSaid(page, 'Notes, Welcome !, 1 of 4');
+    const tree = async () => {
+      if (FIREFOX) return mirror(page);  // no accessibility snapshot over BiDi: the mirror's text
+      const names = [];
+      const walk = (node) => { if (node.name) names.push(node.name); (node.children ?? []).forEach(walk); };
+      walk(await page.accessibility.snapshot({ interestingOnly: false }));
+      return names.join('\n');
+    };
+    const menu = await tree();
+    for (const item of ['Welcome !', 'Instructions', 'Greets', 'Disclaimer', 'Software Reviews'])
+      if (!menu.includes(item)) fail(`the accessibility tree lacks ${item}`);
+    await page.keyboard.press('ArrowDown');
+    await untilSaid(page, 'Notes, Instructions, 2 of 4');
+    await page.keyboard.press('Enter');
+    await untilSaid(page, 'Instructions, by ');
+    await until('the title', async () => (await page.title()) === 'Instructions - ZIB Issue 1' || page.title());
+    const address = await page.evaluate(() => location.hash);
+    if (address !== '#instructions') fail(`address ${address}`);
+    const { rows } = await textScreen(page);
+    const visible = rows.slice(5, 22).map((r) => r.slice(3, 75).trim()).filter((r) => /^[\x20-\x7e]+$/.test(r));
+    const article = await tree();
+    for (const line of visible) if (!article.includes(line)) fail(`the accessibility tree lacks "${line}"`);
+    // One line down: the line that came into view is announced.
+    await page.keyboard.press('ArrowDown');
+    const next = await until('one line further', async () => (await textScreen(page)).rows[21] !== rows[21]);
+    const last = (await textScreen(page)).rows[21].slice(3, 75).trim();
+    if (last) await untilSaid(page, last);
+    // Copy text: the whole article, its end too, not only what shows.
+    await page.keyboard.press('End');
+    await until('the end of the article', async () => (await textScreen(page)).rows[2].includes('100%'));
+    const end = (await textScreen(page)).rows.slice(5, 22).map((r) => r.slice(3, 75).trim()).filter(Boolean).pop();
+    await page.click('#copy');
+    const copied = await until('the copied text', () => page.evaluate(() => window.zib.lastCopy() !== null));
+    const text = await page.evaluate(async () => {
+      try {
+        return await navigator.clipboard.readText();
+      } catch {
+        return window.zib.lastCopy();
+      }
+    });
+    if (!text.startsWith('Instructions\n') || !text.includes('HOW TO READ ZIB') || !text.includes(end))
+      fail(`copied: ${text.slice(0, 120)} ... (wanted the end "${end}")`);
+    // Back at the menus the address names nothing and the title is the issue's.
+    await page.keyboard.press('Escape');
+    await untilMenus(page);
+    await until('the issue title', async () => (await page.title()) === 'ZIB Issue 1' || page.title());
+    const home = await page.evaluate(() => location.hash);
+    if (home) fail(`address at the menus ${home}`);
+  }, { permissions: ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write'] }),
+
+  // An address naming an item opens it after the opening picture: an article, a picture.
+  link: async () => {
+    await visit(env.ZIB_WEB_SITE, async (page) => {
+      await until('the opening picture', () => canvasMatches(page, picture('A', 1), 2));
+      await page.keyboard.press('Enter');
+      await untilText(page, 'Title:');
+      await untilText(page, 'About the Dog');
+      await until('the title', async () => (await page.title()) === 'About the Dog - ZIB Issue 1' || page.title());
+    }, { menu: false, address: '#about-the-dog' });
+    await visit(env.ZIB_WEB_SITE, async (page) => {
+      await until('the opening picture', () => canvasMatches(page, picture('A', 1), 2));
+      await page.keyboard.press('Enter');
+      await until('Chrome Ant', () => canvasMatches(page, picture('B', 1), 2));
+      await untilSaid(page, 'Picture: Chrome Ant');
+      const address = await page.evaluate(() => location.hash);
+      if (address !== '#chrome-ant') fail(`address ${address}`);
+    }, { menu: false, address: '#chrome-ant' });
+  },
+
+  // After a first visit the site reads offline; a download that failed offline is tried
+  // again once back online.
+  offline: () => visit(env.ZIB_WEB_SITE, async (page, session) => {
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    await until('the site kept', () => page.evaluate(async () => {
+      const names = await caches.keys();
+      for (const name of names) if ((await (await caches.open(name)).keys()).length >= 10) return true;
+      return names.join();
+    }));
+    // The server gone: nothing answers but the worker.
+    session.server.close();
+    session.server.closeAllConnections();
+    await page.reload();
+    await toMenu(page);
+    await untilSaid(page, 'Notes, Welcome !');
+  }),
+
+  retry: () => visit(env.ZIB_WEB_SITE, async (page, session) => {
+    // Offline from the opening picture on: the second viewer, fetched once the menu shows,
+    // fails to come, and again when it is asked for.
+    await until('the opening picture', () => canvasMatches(page, picture('A', 1), 2));
+    session.offline = true;
+    await page.keyboard.press('Enter');
+    await untilText(page, 'Disclaimer');
+    await untilReady(page);
+    await toChromeAnt(page);
+    await page.keyboard.press('Enter');
+    await untilStatus(page, 'ZIB3.DAT');
+    await pastViewerError(page);
+    session.offline = false;
+    await page.keyboard.press('Enter');
+    await until('Chrome Ant', () => canvasMatches(page, picture('B', 1), 2));
+  }, { menu: false, consoleErrors: true }),
+
+  // Opened as a file: the notice says how to serve the folder.
+  file: async () => {
+    const browser = await launch();
+    const close = async () => { sessions.delete(close); await browser.close(); };
+    sessions.add(close);
+    const page = await browser.newPage();
+    await page.goto(`file://${resolve(env.ZIB_WEB_SITE)}/index.html`);
+    await until('the notice', () => page.evaluate(() => {
+      const notice = document.getElementById('notice');
+      return notice && getComputedStyle(notice).visibility === 'visible' && notice.textContent.includes('scripts/web')
+        ? true : String(notice?.textContent.slice(0, 40));
+    }));
+    await close();
+  },
+
+  // On a slow link (400 ms before each answer, 50 KB/s) the loading indicator shows before
+  // anything else has come, counts what came, and goes with the first picture. (How soon it
+  // shows is a figure of bench/web_bench.mjs.)
+  slow: () => visit(env.ZIB_WEB_SITE, async (page) => {
+    await until('the loading indicator', () => page.evaluate(() => window.loadingShown !== undefined));
+    await until('progress in KB', () => page.evaluate(() => {
+      const e = document.getElementById('loading');
+      return !e || /[1-9]\d* KB/.test(e.textContent) ? true : e.textContent;
+    }));
+    // A light look while the slow start goes on, then the picture itself.
+    await until('a picture', () => page.evaluate(() => document.getElementById('pc').width === 640));
+    await until('the opening picture', () => canvasMatches(page, picture('A', 1), 2));
+    if (await page.$('#loading')) fail('the indicator stayed');
+  }, {
+    menu: false,
+    server: { slow: { latencyMs: 400, bytesPerSecond: 50 * 1024 } },
+    // Every frame from the start: when the indicator first shows, on the page's clock.
+    prepare: (page) => page.evaluateOnNewDocument(() => {
+      const look = () => {
+        const e = document.getElementById('loading');
+        if (e && getComputedStyle(e).visibility === 'visible') window.loadingShown = performance.now();
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    }),
+  }),
+
+  // A server that sends the modules as application/octet-stream: compiled from their bytes.
+  wasm_type: () => visit(env.ZIB_WEB_SITE, async (page) => {
+    await toChromeAnt(page);
+    await page.keyboard.press('Enter');
+    await until('Chrome Ant', () => canvasMatches(page, picture('B', 1), 2));
+  }, { server: { types: { '.wasm': 'application/octet-stream' } } }),
+
   // The page: focus on the screen, a 4:3 screen centred in black, help, full screen, no
   // console errors, the opening picture exactly the viewer's.
   page: () => visit(env.ZIB_WEB_SITE, async (page) => {
@@ -236,7 +535,7 @@ const cases = {
     // Keys the program uses do not scroll the page; keys it does not know change nothing.
     await page.keyboard.press('Enter');
     await untilText(page, 'Disclaimer');
-    for (const key of ['Space', 'ArrowDown', 'PageDown', 'End']) await page.keyboard.press(key);
+    for (const key of [' ', 'ArrowDown', 'PageDown', 'End']) await page.keyboard.press(key);
     await page.keyboard.press('Escape');
     const scrolled = await page.evaluate(() => scrollY + document.scrollingElement.scrollTop);
     if (scrolled !== 0) fail(`the page scrolled by ${scrolled}`);
@@ -334,7 +633,7 @@ const cases = {
     const highlight = await attributeAt(page, chrome);
     await page.keyboard.press('Enter');
     await until('Chrome Ant', () => canvasMatches(page, picture('B', 1), 2));
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await untilText(page, 'Chrome Ant');
     await until('"Chrome Ant" still highlighted', async () => (await attributeAt(page, chrome)) === highlight);
     // And one of the first viewer's, ended by a click.
@@ -403,6 +702,15 @@ const cases = {
     async (page) => {
       await untilStatus(page, 'ZIB2.DAT');
       await untilText(page, 'ERROR: ZIB2.DAT or ZIB3.DAT does not exist');
+      // The line wraps; every control stays on the page, none under the line, in a narrow
+      // window too.
+      for (const width of [1024, 360]) {
+        await page.setViewport({ width, height: 700 });
+        const layout = await controls(page);
+        for (const b of layout.buttons)
+          if (!within(b, layout) || overlap(b, layout.status)) fail(`${width} wide: ${b.name} hidden or under the line`);
+        if (!within(layout.status, layout)) fail(`${width} wide: the line runs off the page`);
+      }
     }, { menu: false, consoleErrors: true }),
 
   // The reader as its own viewer: each would start the next as its opening picture. The chain
