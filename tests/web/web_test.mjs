@@ -650,7 +650,7 @@ const cases = {
   // picture (the viewer takes it; kept by the reader it would open "Welcome !"), and of two keys
   // typed into a picture the viewer reads one and leaves the other to the reader.
   type_ahead: () => visit(env.ZIB_WEB_SITE, async (page) => {
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await untilText(page, 'Disclaimer');
     await untilReady(page);
     for (let i = 0; i < 2; i++) await page.keyboard.press('ArrowLeft');
