@@ -17,7 +17,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -175,6 +174,7 @@ class Terminal {
       const auto now = Clock::now();
       if ((until && until()) || ms_between(start, now) > max_ms || (burst.bytes && ms_between(last, now) > quiet_ms)) {
         burst.end_ms = ms_between(start, now);
+        sample_peak();  // after the timing: reading /proc is no part of the program's latency
         break;
       }
       pollfd p[2] = {{master_, POLLIN, 0}, {relay_in, POLLIN, 0}};
@@ -202,18 +202,24 @@ class Terminal {
     return burst;
   }
 
-  // Waits for the program's end; its status, and its own peak memory in kB.
+  // Waits for the program's end; its status, and its own peak memory in kB: the largest VmHWM
+  // its /proc status showed while it wrote (wait4's figure would be its largest child's, the
+  // viewer's, once a picture was shown).
   int wait(long* peak_kb = nullptr) {
     int status = 0;
-    rusage usage{};
+    sample_peak();
     while (!eof_) drain(50, 200);
-    wait4(pid_, &status, 0, &usage);
+    waitpid(pid_, &status, 0);
     reaped_ = true;
-    if (peak_kb) *peak_kb = usage.ru_maxrss;
+    if (peak_kb) *peak_kb = peak_kb_;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  long peak_kb() const { return peak_kb_; }
 
  private:
+  // The program's own high-water mark so far; VmHWM only grows, and a zombie has none.
+  void sample_peak() { peak_kb_ = std::max(peak_kb_, status_kb(pid_, "VmHWM")); }
+
   void scan(const std::string& bytes) {
     tail_ += bytes;
     if (relay_out < 0 && tail_.find("\x1b[6n") != std::string::npos) {
@@ -228,6 +234,7 @@ class Terminal {
   pid_t pid_ = -1;
   int master_ = -1;
   bool reaped_ = false, eof_ = false, application_keys_ = false;
+  long peak_kb_ = 0;
   std::string tail_;
   Clock::time_point typed_ = Clock::now();
 };
@@ -423,7 +430,8 @@ Session run_reader(const std::string& issue, const std::string& data, bool full)
 }
 
 // less on the same lines, the same number of steps from the top; per article when per_line.
-Steps run_less(const std::vector<Stepped>& stepped, bool per_line) {
+// less's own peak memory (the largest over the articles) goes to *peak_kb when given.
+Steps run_less(const std::vector<Stepped>& stepped, bool per_line, long* peak_kb = nullptr) {
   Steps less_steps;
   const fs::path tmp = fs::temp_directory_path() / ("zib-issue-bench-" + std::to_string(getpid()));
   fs::create_directories(tmp);
@@ -442,7 +450,9 @@ Steps run_less(const std::vector<Stepped>& stepped, bool per_line) {
       less_steps.add(b);
     }
     less.key("q");
-    less.wait();
+    long peak = 0;
+    less.wait(&peak);
+    if (peak_kb) *peak_kb = std::max(*peak_kb, peak);
     if (per_line)
       std::printf("record %2d, %3zu lines, %2d steps: reader %6.1f bytes, less %6.1f bytes per step\n", s.record,
                   s.lines.size(), s.steps, s.reader.mean_bytes(), mine.mean_bytes());
@@ -601,7 +611,8 @@ int main(int argc, char** argv) {
     return in_terminal(fs::absolute(issue).string(), data, in_terminal_result);
 
   const Session r = run_reader(issue, data, true);
-  const Steps less_steps = run_less(r.stepped, per_line);
+  long less_kb = 0;
+  const Steps less_steps = run_less(r.stepped, per_line, &less_kb);
   const std::string self = fs::canonical("/proc/self/exe").string();
   const XtermFigures x = run_in_xterm(self.c_str(), fs::absolute(issue).string(), 180);
   if (per_line && x.measured)
@@ -635,10 +646,13 @@ int main(int argc, char** argv) {
   delay_row("DOS screen wiped in (25 rows)", r.wipe_in, 25 * 80 * 2);
   rows.push_back({"time to a picture (key to last byte)",
                   fmt("%.0f ms, slowest of 4", r.picture_ms), "<= 100 ms", r.picture_ms <= 100});
-  rows.push_back({"peak memory of the reader", fmt("%.1f MB", r.reader_kb / 1024.0), "<= 8 MB",
-                  r.reader_kb <= 8 * 1024});
-  rows.push_back({"peak memory of the viewer", fmt("%.1f MB", r.viewer_kb / 1024.0), "<= 12 MB",
-                  r.viewer_kb > 0 && r.viewer_kb <= 12 * 1024});
+  // Each program's own VmHWM from /proc: the reader's (not its child's), less's on the same
+  // articles, the viewer's at its picture.
+  rows.push_back({"peak memory of the reader (VmHWM)",
+                  fmt("%.2f MB (less %.2f MB)", r.reader_kb / 1024.0, less_kb / 1024.0), "<= 3 MB",
+                  r.reader_kb > 0 && r.reader_kb <= 3 * 1024});
+  rows.push_back({"peak memory of the viewer (VmHWM)", fmt("%.2f MB", r.viewer_kb / 1024.0),
+                  "<= 12 MB", r.viewer_kb > 0 && r.viewer_kb <= 12 * 1024});
 
   std::printf(
       "The issue in an 80x25 pseudo-terminal (TERM=xterm-256color, 256 colours, pictures as "

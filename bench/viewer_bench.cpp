@@ -3,11 +3,12 @@
 //
 //   viewer_bench [runs] [path to ZIB2.DAT]
 //
-// Each run starts the viewer in a pseudo-terminal of 80x25 (and of 240x67) cells of 10x20 pixels
+// Each run starts the viewer in a pseudo-terminal of 80x25 (240x67, 300x100) cells of 10x20 pixels
 // (TERM=xterm-256color, ZIB_PICTURES forcing the picture mode), answers the host's cursor
 // position query as a terminal would, and takes the time of the last byte of the picture: the
 // output then stays quiet until the bench presses a key. The viewer's peak resident size comes
-// from wait4. Goal: at most 100 ms to the picture in symbols.
+// from wait4 (the viewer starts no child). Goals: at most 100 ms to the picture in symbols, at
+// most 12 MiB in every mode at every size (also 300x100).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -133,6 +134,8 @@ int main(int argc, char** argv) {
       {"sixel, from the reader", "sixel", true, "1"},
       {"symbols, 240x67 terminal", "symbols", false, "1", 240, 67},
       {"sixel, 240x67 terminal", "sixel", false, "1", 240, 67},
+      {"symbols, 300x100 terminal", "symbols", false, "1", 300, 100},
+      {"sixel, 300x100 terminal", "sixel", false, "1", 300, 100},
   };
   std::printf("viewer: %s, %d runs each, cells of 10x20 pixels\n\n", viewer, runs);
   std::printf("%-26s %10s %10s %10s %12s\n", "scenario", "median ms", "max ms", "bytes",
@@ -157,7 +160,9 @@ int main(int argc, char** argv) {
     double median = percentile(times, 0.5), worst = percentile(times, 1.0);
     std::printf("%-26s %10.1f %10.1f %10zu %12ld\n", s.name, median, worst, bytes, peak);
     if (std::strcmp(s.pictures, "symbols") == 0 && median > 100) goal_met = false;
+    if (peak > 12 * 1024) goal_met = false;
   }
-  std::printf("\ngoal (symbols, median <= 100 ms): %s\n", goal_met ? "met" : "NOT met");
+  std::printf("\ngoals (symbols, median <= 100 ms; every scenario at most 12 MiB): %s\n",
+              goal_met ? "met" : "NOT met");
   return all_ok && goal_met ? 0 : 1;
 }
