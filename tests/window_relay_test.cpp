@@ -151,6 +151,8 @@ TEST(Relay, Refusals) {
       {"mouse row 26", RelayReader::From::child, patched(13, 26)},
       {"DAC value past 63", RelayReader::From::child, bad_dac},
       {"keys left to the child", RelayReader::From::parent, header(5, 2) + std::string(4, '\0')},
+      {"a bell to the child", RelayReader::From::parent, header(1, 3)},
+      {"a bell with a payload", RelayReader::From::child, header(2, 3) + "x"},
       {"keys left, half a key", RelayReader::From::child, header(6, 2) + std::string(5, '\0')},
       {"keys left past a buffer", RelayReader::From::child, header(37, 2) + std::string(36, 'a')},
   };

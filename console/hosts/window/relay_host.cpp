@@ -104,7 +104,11 @@ class RelayHost final : public Host {
     return !(v && *v && std::strcmp(v, "0") != 0);
   }
 
-  void bell() override {}
+  void bell() override {  // the window's beep
+    out_.clear();
+    encode_bell(out_);
+    send_all(fd_, out_);
+  }
 
   // The window has one screen and one channel: a program started from here would have no
   // way to draw, so it cannot be started (as when DOS had no memory left for it).
@@ -136,6 +140,7 @@ class RelayHost final : public Host {
           break;
         case RelayType::video:
         case RelayType::keys_left:
+        case RelayType::bell:
           break;  // never from the parent: the reader refuses them
       }
       any = true;

@@ -67,6 +67,10 @@ void encode_quit(std::string& out) {
   put_header(out, 1, RelayType::quit);
 }
 
+void encode_bell(std::string& out) {
+  put_header(out, 1, RelayType::bell);
+}
+
 void encode_keys_left(uint32_t received, const std::deque<KeyStroke>& keys, std::string& out) {
   const size_t count = std::min(keys.size(), Machine::kKeyboardSize);
   put_header(out, 5 + 2 * count, RelayType::keys_left);
@@ -127,6 +131,10 @@ RelayReader::Result RelayReader::next(RelayMessage& message, RelayVideo& video) 
     case RelayType::quit:
       expected = 1;
       break;
+    case RelayType::bell:
+      if (from_ != From::child) return refuse();
+      expected = 1;
+      break;
     case RelayType::keys_left:
       if (from_ != From::child) return refuse();
       if (length < 5 || length > 5 + 2 * Machine::kKeyboardSize || (length - 5) % 2 != 0)
@@ -136,8 +144,9 @@ RelayReader::Result RelayReader::next(RelayMessage& message, RelayVideo& video) 
     default:
       return refuse();
   }
-  if (type != RelayType::video && type != RelayType::keys_left && from_ != From::parent)
-    return refuse();
+  const bool from_child =
+      type == RelayType::video || type == RelayType::keys_left || type == RelayType::bell;
+  if (!from_child && from_ != From::parent) return refuse();
   if (length != expected) return refuse();
   if (available < kLengthBytes + length) return Result::more;
 
@@ -153,6 +162,7 @@ RelayReader::Result RelayReader::next(RelayMessage& message, RelayVideo& video) 
       message.mouse = {p[0], p[1], p[2]};
       break;
     case RelayType::quit:
+    case RelayType::bell:
       break;
     case RelayType::keys_left:
       message.keys_received = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;

@@ -115,6 +115,7 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
     child_screen_.keys_given_back = false;
     child_screen_.keys_received = 0;
     child_screen_.keys_left.clear();
+    child_screen_.bells = 0;
   }
   // One keyboard buffer: the keys waiting in ours are the child's to read first.
   for (const KeyStroke key : machine_->take_keys()) send_key_to_child(key);
@@ -141,6 +142,11 @@ int WindowHost::run_child(const std::string& path, const std::vector<std::string
           child_screen_.keys_given_back = true;
           child_screen_.keys_received = message.keys_received;
           child_screen_.keys_left = message.keys;
+          continue;
+        }
+        if (message.type == RelayType::bell) {
+          ++child_screen_.bells;
+          any = true;
           continue;
         }
         child_screen_.latest = *video;

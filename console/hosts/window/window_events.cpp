@@ -234,14 +234,18 @@ void WindowHost::handle(const SDL_Event& event, bool& input) {
       if (event.type == event_relay_) {
         wake_pending_ = false;
         bool fresh = false;
+        bool beep = false;
         {
           std::lock_guard<std::mutex> guard(child_screen_.lock);
+          beep = child_screen_.bells > 0;
+          child_screen_.bells = 0;
           if (child_screen_.fresh) {
             child_video_ = child_screen_.latest;
             child_screen_.fresh = false;
             fresh = true;
           }
         }
+        if (beep) beeper_.beep();
         if (fresh && child_running_) {
           const bool was_shown = child_shown_;
           child_shown_ = true;

@@ -42,6 +42,7 @@ struct ChildScreen {
   bool fresh = false;  // latest has not been shown yet
   // The child's last word on the keyboard: it has stopped reading keys, had received
   // keys_received of those sent, and left keys_left in its buffer.
+  int bells = 0;  // beeps the child asked for, not yet sounded
   bool keys_given_back = false;
   uint32_t keys_received = 0;
   std::vector<KeyStroke> keys_left;
