@@ -19,3 +19,10 @@ if(ZIB_TMUX AND TARGET zibpack AND TARGET ZIBMAIN)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/content_e2e.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   set_tests_properties(content_e2e PROPERTIES LABELS e2e TIMEOUT 600)
 endif()
+
+# zibpack preview --watch in tmux: at an item, and again after a change.
+if(ZIB_TMUX AND TARGET zibpack AND TARGET ZIBMAIN)
+  add_test(NAME preview_e2e
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/preview_e2e.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(preview_e2e PROPERTIES LABELS e2e TIMEOUT 600)
+endif()

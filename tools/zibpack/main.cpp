@@ -8,6 +8,8 @@
 //   zibpack show N [FILE [MANIFEST]]  record N of FILE (ZIB1.DAT by default) on the PC screen
 //   zibpack ans2scr IN.ans OUT.scr  an ANSI editor's screen as the readable grid source
 //   zibpack scr2ans IN.scr OUT.ans  a grid source as an .ans file for an ANSI editor
+//   zibpack preview [--watch] DIR [ITEM]  the issue of DIR built in a scratch build and read,
+//                                at ITEM after the opening picture; --watch: again on a change
 //   zibpack new DIR [FROM]       a starter issue folder, a copy of the issue folder FROM (by
 //                                default the one this was built with)
 // check and show find the records where MANIFEST lays them out, by default the manifest of the
@@ -22,6 +24,7 @@
 #include "convert.h"
 #include "layout.h"
 #include "new_issue.h"
+#include "preview.h"
 #include "show.h"
 #include "sources.h"
 #include "whole_file.h"
@@ -36,6 +39,7 @@ int usage() {
                "       zibpack show N [FILE [MANIFEST]]\n"
                "       zibpack ans2scr IN.ans OUT.scr\n"
                "       zibpack scr2ans IN.scr OUT.ans\n"
+               "       zibpack preview [--watch] DIR [ITEM]\n"
                "       zibpack new DIR [FROM]\n");
   return 2;
 }
@@ -68,7 +72,11 @@ bool tables_of(const std::string& manifest, zibpack::Tables& tables) {
 int tables(const std::string& manifest, const std::string& out) {
   zibpack::Tables t;
   if (!tables_of(manifest, t)) return 1;
-  if (!zibtool::write_whole(out, zibpack::tables_source(t))) {
+  // The same tables as before are left alone, so that the reader is not built again for them.
+  const std::string source = zibpack::tables_source(t);
+  std::string before;
+  if (zibpack::read_file(out, zibtool::kSourceLimit, before).empty() && before == source) return 0;
+  if (!zibtool::write_whole(out, source)) {
     std::fprintf(stderr, "zibpack: cannot write %s\n", out.c_str());
     return 1;
   }
@@ -121,6 +129,13 @@ int main(int argc, char** argv) {
     return convert(command, argv[2], argv[3]);
   if (command == "check" && (argc == 3 || argc == 4))
     return check(argv[2], argc == 4 ? argv[3] : built_with);
+  if (command == "preview") {
+    std::vector<std::string> words(argv + 2, argv + argc);
+    const bool watch = !words.empty() && words[0] == "--watch";
+    if (watch) words.erase(words.begin());
+    if (words.empty() || words.size() > 2 || words[0].rfind("--", 0) == 0) return usage();
+    return zibpack::preview(words[0], words.size() == 2 ? words[1] : "", watch, ZIB_SOURCE_DIR);
+  }
   if (command == "new" && (argc == 3 || argc == 4))
     return zibpack::new_issue(argv[2], argc == 4 ? argv[3] : ZIB_CONTENT_DIR, ZIB_SOURCE_DIR);
   if (command == "show" && argc >= 3 && argc <= 5) {
