@@ -134,11 +134,11 @@ float body(Vec3 p) {
   // The lower hind paw just shows behind the rump.
   float under = ellipsoid(p, {-0.55f, 0.14f, 3.4f}, {0.2f, 0.13f, 0.3f});
   d = smin(d, under, 0.1f);
-  // The tail: out of the rump, down to the rug and round towards the hind foot.
-  float tail = capsule(p, {0.1f, 0.8f, 3.6f}, {0.6f, 0.2f, 4.0f}, 0.18f, 0.15f);
-  tail = smin(tail, capsule(p, {0.6f, 0.2f, 4.0f}, {1.35f, 0.15f, 3.65f}, 0.15f, 0.13f), 0.05f);
-  tail = smin(tail, capsule(p, {1.35f, 0.15f, 3.65f}, {1.6f, 0.13f, 2.9f}, 0.13f, 0.11f), 0.05f);
-  tail = smin(tail, capsule(p, {1.6f, 0.13f, 2.9f}, {1.5f, 0.12f, 2.2f}, 0.11f, 0.06f), 0.05f);
+  // The tail: out of the rump, down to the rug and out behind him, curling forward at the tip.
+  float tail = capsule(p, {0.1f, 0.8f, 3.6f}, {0.3f, 0.24f, 4.2f}, 0.24f, 0.2f);
+  tail = smin(tail, capsule(p, {0.3f, 0.24f, 4.2f}, {0.75f, 0.19f, 4.75f}, 0.2f, 0.15f), 0.05f);
+  tail = smin(tail, capsule(p, {0.75f, 0.19f, 4.75f}, {1.3f, 0.14f, 4.85f}, 0.15f, 0.1f), 0.05f);
+  tail = smin(tail, capsule(p, {1.3f, 0.14f, 4.85f}, {1.65f, 0.1f, 4.6f}, 0.1f, 0.04f), 0.04f);
   d = smin(d, tail, 0.1f);
   return d;
 }
@@ -253,7 +253,9 @@ Material fur_material(Vec3 p, float& offset, Vec3& flow) {
   if (in_head) {
     flow = head_dir({0, 0, 1}) * 0.9f + down * 0.35f;  // from the nose back over the head
     float centre = std::abs(h.x);
-    bool mouth = h.z > -1.14f && h.z < -0.5f && std::abs(h.y - lip_height(h.z)) < 0.022f;
+    // The lip line is widest at the nose and thins out to the corner of the mouth.
+    float lip_width = 0.024f - 0.018f * smoothstep(-1.1f, -0.62f, h.z);
+    bool mouth = h.z > -1.14f && h.z < -0.6f && std::abs(h.y - lip_height(h.z)) < lip_width;
     bool philtrum = centre < 0.025f && h.z < -1.0f && h.y > 2.1f && h.y < 2.22f;
     if (mouth || philtrum) {
       offset = -1;  // the darkest brown
@@ -270,7 +272,7 @@ Material fur_material(Vec3 p, float& offset, Vec3& flow) {
       if (h.y < lip_height(h.z)) offset = -0.22f;
       return kCream;
     }
-    if (h.y < lip_height(h.z) && h.z < -0.2f) offset = -0.22f;
+    if (h.y < lip_height(h.z) && h.z < -0.45f) offset = -0.22f;
     offset -= 0.14f * smoothstep(2.6f, 3.0f, h.y);
     return kBrown;
   }
@@ -283,7 +285,8 @@ Material fur_material(Vec3 p, float& offset, Vec3& flow) {
     return kCream;
   }
   flow = body_dir({0, 0, 1}) * 0.8f + down * 0.6f;  // back towards the tail, down the flanks
-  if (b.y < 0.32f && b.x > 0.6f && b.z > 2.1f && b.z < 2.7f) return kCream;  // the hind paw
+  if (b.y < 0.32f && b.x > 0.6f && b.x < 1.3f && b.z > 2.1f && b.z < 2.7f)
+    return kCream;  // the hind paw
   if (std::abs(b.x) < 0.45f && b.z < 0.9f && b.y > 0.55f && b.y < 1.5f && b.z < 0.1f + b.y * 0.4f)
     return kCream;  // the chest's blaze
   offset = -0.12f * smoothstep(1.2f, 1.5f, b.y) * smoothstep(0.8f, 1.4f, b.z);
