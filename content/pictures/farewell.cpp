@@ -140,7 +140,7 @@ Canvas draw_farewell() {
   const float issue_cell = 7.0f, issue_top = 60;
   TextShape issue("ISSUE 2", 160 - shape_width("ISSUE 2", issue_cell) / 2, issue_top, issue_cell,
                   1.6f);
-  const float thanks_cell = 2.2f, thanks_top = 214;
+  const float thanks_cell = 2.2f, thanks_top = 203;
   TextShape thanks("THANKS FOR READING!", 160 - shape_width("THANKS FOR READING!", thanks_cell) / 2,
                    thanks_top, thanks_cell, 0.3f);
 
