@@ -32,6 +32,13 @@ function siteWith(change) {
   return folder;
 }
 
+// A folder with a copy of the site in its sub-folder name, for a site served from a sub-path.
+function underPath(name) {
+  const folder = join(scratch, 'root');
+  cpSync(env.ZIB_WEB_SITE, join(folder, name), { recursive: true });
+  return folder;
+}
+
 function picture(set, number) {
   const file = join(scratch, `${set}${number}.png`);
   execFileSync(env.ZIB_PICPNG, [set, String(number), file]);
@@ -425,9 +432,8 @@ const cases = {
     }, { menu: false, address: '#chrome-ant' });
   },
 
-  // After a first visit the site reads offline; a download that failed offline is tried
-  // again once back online.
-  offline: () => visit(env.ZIB_WEB_SITE, async (page, session) => {
+  // After a first visit the site reads offline, here from a sub-path of its server.
+  offline: () => visit(underPath('zib'), async (page, session) => {
     await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
     await until('the site kept', () => page.evaluate(async () => {
       const names = await caches.keys();
@@ -440,8 +446,9 @@ const cases = {
     await page.reload();
     await toMenu(page);
     await untilSaid(page, 'Notes, Welcome !');
-  }),
+  }, { address: 'zib/' }),
 
+  // A download that failed offline is tried again once back online.
   retry: () => visit(env.ZIB_WEB_SITE, async (page, session) => {
     // Offline from the opening picture on: the second viewer, fetched once the menu shows,
     // fails to come, and again when it is asked for.
