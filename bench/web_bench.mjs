@@ -10,11 +10,17 @@
 // - navigation to the opening picture: from the page's navigation start to the canvas frame
 //   that first shows the opening picture exactly (frames are recorded as the page draws them
 //   and compared afterwards, so the comparison costs the page nothing);
+//   and the same less the reader's own 160 ms wipe of the DOS prompt, beside a plain page that
+//   shows the same picture as a PNG from the same server (navigation to the decoded image);
+// - slow link: with 400 ms before each answer and 50 KB/s, navigation to the moment the
+//   loading indicator shows;
 // - key to canvas: from a key's keydown event to the next frame drawn, at the menu;
 // - idle CPU: the CPU time of all of Chromium's processes while the page waits at the menu,
-//   beside the same browser showing a blank page, over the same span.
+//   beside the same browser showing a blank page, over the same span;
+// - hidden: the timers that wake the page while it waits at the menu with another tab in
+//   front (nothing there waits on a deadline).
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -44,6 +50,7 @@ function row(what, value, goal, ok) {
 let total = 0;
 let raw = 0;
 for (const file of readdirSync(site)) {
+  if (!statSync(join(site, file)).isFile()) continue;
   const bytes = readFileSync(join(site, file));
   raw += bytes.length;
   total += gzipSync(bytes, { level: 9 }).length;
@@ -99,10 +106,19 @@ function recordFrames() {
   window.addEventListener('keydown', () => window.benchKeys.push(performance.now()), true);
 }
 
-const server = await serve(site);
-const url = `http://127.0.0.1:${server.address().port}/`;
+// The site and, beside it, a plain page showing the opening picture as a PNG at the canvas's
+// size: what a browser takes to show that picture with no program at all.
+const served = join(scratch, 'site');
+cpSync(site, served, { recursive: true });
 const opening = join(scratch, 'opening.png');
 execFileSync(picpng, ['A', '1', opening]);
+cpSync(opening, join(served, 'plain.png'));
+writeFileSync(join(served, 'plain.html'), `<!doctype html><meta charset="utf-8"><title>plain</title>
+<body style="margin:0;background:#000"><img id="plain" src="plain.png" width="640" height="400"
+style="image-rendering:pixelated;width:975px;height:731px">`);
+const server = await serve(served);
+const url = `http://127.0.0.1:${server.address().port}/`;
+const WIPE_MS = 160;  // the reader's wipe of the DOS prompt before the opening picture
 
 try {
   // 2. Navigation to the opening picture, median of 5 fresh browsers.
@@ -150,6 +166,50 @@ try {
   row('navigation to opening picture (median of 5)', `${median.at.toFixed(0)} ms`, '< 500 ms', median.at < 500);
   row('  navigation to first frame (the DOS prompt)', `${median.first.toFixed(0)} ms`);
 
+  // The plain page: navigation to the decoded PNG, median of 5 fresh browsers.
+  const plain = [];
+  for (let run = 0; run < 5; run++) {
+    const other = await launch();
+    const p = await other.newPage();
+    await p.setViewport({ width: 1024, height: 768 });
+    await p.goto(`${url}plain.html`);
+    const at = await p.waitForFunction(async () => {
+      const img = document.getElementById('plain');
+      if (!img?.complete || !img.naturalWidth) return false;
+      await img.decode();
+      return performance.now();
+    }, { timeout: 30000, polling: 'raf' });
+    plain.push(await at.jsonValue());
+    await other.close();
+  }
+  plain.sort((a, b) => a - b);
+  const ratio = (median.at - WIPE_MS) / plain[2];
+  row('  less the 160 ms wipe, beside the plain PNG page', `${(median.at - WIPE_MS).toFixed(0)} / ${plain[2].toFixed(0)} ms = ${ratio.toFixed(1)}x`,
+      '<= 2x', ratio <= 2);
+
+  // The slow link: navigation to the loading indicator, median of 3.
+  const slow = await serve(served, 0, { slow: { latencyMs: 400, bytesPerSecond: 50 * 1024 } });
+  const shown = [];
+  for (let run = 0; run < 3; run++) {
+    const other = await launch();
+    const p = await other.newPage();
+    await p.evaluateOnNewDocument(() => {
+      const look = () => {
+        const e = document.getElementById('loading');
+        if (e && getComputedStyle(e).visibility === 'visible') window.loadingShown = performance.now();
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await p.goto(`http://127.0.0.1:${slow.address().port}/`, { waitUntil: 'domcontentloaded' });
+    const at = await p.waitForFunction(() => window.loadingShown, { timeout: 30000, polling: 50 });
+    shown.push(await at.jsonValue());
+    await other.close();
+  }
+  slow.close();
+  shown.sort((a, b) => a - b);
+  row('slow link (400 ms, 50 KB/s): navigation to the indicator', `${shown[1].toFixed(0)} ms`, '< 1000 ms', shown[1] < 1000);
+
   // 3. Key to canvas at the menu: Right and Left in turn.
   await page.evaluate(() => { window.benchKeep = false; });
   await page.keyboard.press('Enter');
@@ -179,7 +239,23 @@ try {
   row('key to canvas at the menu (median / max of 20)',
       `${latencies[KEYS / 2].toFixed(1)} / ${latencies[KEYS - 1].toFixed(1)} ms`, '< 50 ms', latencies[KEYS - 1] < 50);
 
-  // 4. Idle CPU at the menu beside a blank page.
+  // 4. Hidden at the menu: the page's timers that fire while another tab is in front.
+  await page.evaluate(() => {
+    window.benchTimers = 0;
+    const set = window.setTimeout;
+    window.setTimeout = (f, ...rest) => set(() => { if (document.hidden) window.benchTimers++; f(); }, ...rest);
+  });
+  await new Promise((r) => setTimeout(r, 1000));  // the program's wait started before the count
+  const front = await browser.newPage();
+  await front.bringToFront();
+  await new Promise((r) => setTimeout(r, IDLE_MS));
+  const hidden = await page.evaluate(() => ({ hidden: document.hidden, timers: window.benchTimers }));
+  await page.bringToFront();
+  await front.close();
+  row('timers waking the hidden page at the menu (5 s)', hidden.hidden ? String(hidden.timers) : 'not hidden',
+      '0', hidden.hidden ? hidden.timers === 0 : undefined);
+
+  // 5. Idle CPU at the menu beside a blank page.
   await new Promise((r) => setTimeout(r, 1000));
   const pid = browser.process().pid;
   let start = cpuSeconds(pid);
@@ -196,8 +272,8 @@ try {
   await browser.close();
   row('idle CPU at the menu, all Chromium processes', `${(zib * 100).toFixed(1)} % of a core`,
       'near the blank page');
-  row('  the same browser on a blank page', `${(idle * 100).toFixed(1)} % of a core`, '',
-      zib - idle < 0.05);
+  row('  the same browser on a blank page', `${(idle * 100).toFixed(1)} % of a core`, 'within 0.5 %',
+      zib - idle < 0.005);
 } finally {
   server.close();
   rmSync(scratch, { recursive: true, force: true });

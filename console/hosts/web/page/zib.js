@@ -581,7 +581,8 @@ async function read() {
     dataFile = null;
     showStatus(`ZIB1.DAT could not be loaded (${e?.message ?? e}); reading again tries once more.`);
   }
-  await loadItems().catch(() => {});
+  // The items' names are awaited only for an address that names one.
+  if (location.hash) await loadItems().catch(() => {});
   opening = itemNamed(location.hash);
   if (opening) screenText.expect(opening);
   const status = await screen.spawn(FIRST_PROGRAM, [FIRST_PROGRAM], null);
