@@ -52,6 +52,7 @@ export const TYPES = {
   '.webmanifest': 'application/manifest+json',
   '.png': 'image/png',
   '.txt': 'text/plain; charset=utf-8',
+  '.TXT': 'text/plain; charset=utf-8',
 };
 
 export const CONTENT_SECURITY_POLICY = [
@@ -65,7 +66,7 @@ export const CONTENT_SECURITY_POLICY = [
 ].join('; ');
 
 // Kinds worth compressing: text, the data file and WebAssembly; pictures are compressed already.
-const COMPRESS = new Set(['.html', '.css', '.js', '.mjs', '.wasm', '.webmanifest', '.txt', '.DAT']);
+const COMPRESS = new Set(['.html', '.css', '.js', '.mjs', '.wasm', '.webmanifest', '.txt', '.TXT', '.DAT']);
 
 // A slow link for tests and benchmarks: each answer after latencyMs, its body at
 // bytesPerSecond.
