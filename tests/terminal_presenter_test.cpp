@@ -170,6 +170,8 @@ struct Terminal {
         else if (final == 'B') row = std::min(row <= bottom ? bottom : rows, row + param(0, 1));
         else if (final == 'A') row = std::max(row >= top ? top : 1, row - param(0, 1));
         else if (final == 'K' && p.empty()) { for (int c = std::min(column, columns); c <= columns; ++c) at(row, c) = erased(); }
+        else if (final == 'K' && param(0, 0) == 2) { for (int c = 1; c <= columns; ++c) at(row, c) = erased(); }
+        else if (final == 'X') { for (int c = std::min(column, columns); c <= columns && c < column + param(0, 1); ++c) at(row, c) = erased(); }
         else if (final == 'J' && param(0, 0) == 2) { for (auto& c : grid) c = erased(); }
         else if (final == 'm') sgr(p.empty() ? std::vector<int>{0} : p);
         else if (final == 'r') { top = param(0, 1); bottom = param(1, rows); row = column = 1; }
@@ -717,6 +719,39 @@ TEST(TextPresenter, TwentyFourRowsLeaveOutTheSpareRow) {
   EXPECT_TRUE(t.faults.empty());
   p.set_size(80, 23);
   EXPECT_TRUE(p.too_small());
+}
+
+// A new screen (most rows changed) erases each changed row and the rows beside it before
+// writing them, so that no glyph that drew beyond its cell leaves a trace; a few changed rows
+// are written cell by cell as ever.
+TEST(TextPresenter, MostRowsChangedAreErasedFirst) {
+  const auto erases = [](const std::string& out) {
+    int n = 0;
+    for (size_t p = out.find("\x1b[2K"); p != std::string::npos; p = out.find("\x1b[2K", p + 1)) ++n;
+    return n;
+  };
+  for (const bool margins : {false, true}) {
+    TextPresenter p(ColorMode::indexed256, true, margins);
+    Terminal t(80, 25, true, margins);
+    std::string out;
+    p.render(article(0), out);
+    t.play(out);
+    TextFrame f = article(0);
+    for (int y = 4; y <= 20; ++y) put(f, 2, y, prose(100 + y), 0x1E);  // every text row new
+    out.clear();
+    p.render(f, out);
+    t.play(out);
+    EXPECT_EQ(erases(out), 19) << "rows 3 to 21: the 17 changed and one on each side";
+    EXPECT_EQ(t.wrong_cells(f), 0);
+    TextFrame g = f;
+    for (int y = 4; y <= 6; ++y) put(g, 2, y, prose(200 + y), 0x1E);
+    out.clear();
+    p.render(g, out);
+    t.play(out);
+    EXPECT_EQ(erases(out), 0) << "three rows changed";
+    EXPECT_EQ(t.wrong_cells(g), 0);
+    EXPECT_TRUE(t.faults.empty()) << t.faults.front();
+  }
 }
 
 // Outside UTF-8 (xterm's terminfo: acsc, smacs ESC ( 0, rmacs ESC ( B): every byte 7-bit, lines

@@ -547,6 +547,56 @@ TEST_F(RealTerminal, LargerLightXtermHasBlackMargins) {
          "a line down, still black around it");
 }
 
+// xterm with a TrueType font: a glyph's antialiased edge reaches into the cells beside it, and
+// nothing of an earlier screen may stay there. The article as it opens from the menu and as Home
+// brings it back after a page down is the same, pixel for pixel.
+TEST_F(RealTerminal, XtermTrueTypeLeavesNoTraces) {
+  for (const char* colours : {"256", "8"}) {
+    std::ofstream(dir_ / "go") << "";
+    Terminal t{std::string("xterm -fa, ") + colours + " colours",
+               {"xterm", "-tn", "xterm-256color", "-geometry", "80x25+0+0", "-fa", "DejaVu Sans Mono", "-fs", "11",
+                "-b", "0", "-bw", "0", "+sb"},
+               {"LC_ALL=C.UTF-8", std::string("ZIB_COLORS=") + colours}};
+    start(t);
+    xdotool("mousemove 300 200");
+    // Shots until two in a row, a third of a second apart, are the same.
+    const auto settled = [&](const std::string& what) {
+      Shot last = shot();
+      for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(330));
+        Shot s = shot();
+        if (s.ok() && last.ok() && s.rgb == last.rgb) return s;
+        last = s;
+      }
+      ADD_FAILURE() << t.name << ": " << what << " never settled";
+      return last;
+    };
+    expect([](const Shot& s) {
+      std::map<uint32_t, int> seen;
+      for (int y = 0; y < 400; y += 4)
+        for (int x = 100; x < 600; x += 4) ++seen[s.at(x, y)];
+      return seen.size() >= 24 ? "" : "no picture";
+    }, t.name + ": the opening picture");
+    key("space");
+    settled("the menu");
+    key("Return");
+    const Shot opened = settled("the article");
+    key("Next");
+    settled("a page down");
+    key("Home");
+    const Shot home = settled("Home");
+    int differ = 0;
+    for (size_t i = 0; i < opened.rgb.size() && i < home.rgb.size(); i += 3) differ += opened.rgb[i] != home.rgb[i] || opened.rgb[i + 1] != home.rgb[i + 1] || opened.rgb[i + 2] != home.rgb[i + 2];
+    if (differ) {
+      save(opened, std::string("opened-") + colours);
+      save(home, std::string("home-") + colours);
+    }
+    EXPECT_EQ(differ, 0) << t.name << ": pixels that differ between the article opened and after Home";
+    terminal_.end();
+    fs::remove(dir_ / "go");
+  }
+}
+
 // xterm in the C locale: no UTF-8, so the frame comes through the line-drawing set, and the
 // issue runs as everywhere else.
 TEST_F(RealTerminal, XtermInTheCLocale) {

@@ -270,6 +270,37 @@ void TextPresenter::hide_cursor(std::string& out) {
   cursor_shown_ = 0;
 }
 
+// When most of the screen changes (a new record shown, a page of text), every row that changed
+// and the rows beside it are erased before they are written: a glyph that drew beyond its cell
+// (a TrueType font's antialiased edge, a line drawing character's overhang) leaves no trace in
+// a neighbour, which writing only the changed cells would keep.
+void TextPresenter::erase_changed_rows(const TextFrame& frame, std::string& out) {
+  std::array<bool, kRows> changed{};
+  int count = 0, visible = 0;
+  for (int y = 0; y < kRows; ++y) {
+    if (y == drop_) continue;
+    ++visible;
+    for (int x = 0; x < kColumns && !changed[y]; ++x)
+      changed[y] = !looks_same(shown_[y * kColumns + x], frame.cells[y * kColumns + x], false);
+    count += changed[y];
+  }
+  if (count * 2 <= visible) return;
+  if (margin_mode_ != 0) {  // erase the whole width, whatever side margins a scroll left set
+    out += "\x1b[?69l";
+    margin_mode_ = 0;
+    cursor_row_ = cursor_column_ = 0;
+  }
+  // Erased in black, the background of most blanks: those need not be written again (BCE).
+  set_attribute(static_cast<uint8_t>(attribute_ >= 0 ? attribute_ & 0x0F : 7), out);
+  const uint32_t erased = bce_ ? (' ' | kAnyForeground) : kUnknown;
+  for (int y = 0; y < kRows; ++y) {
+    if (y == drop_ || !(changed[y] || (y > 0 && changed[y - 1]) || (y + 1 < kRows && changed[y + 1]))) continue;
+    move_to(term_row(y), 1 + offset_x_, out);
+    out += columns_ == kColumns ? "\x1b[2K" : "\x1b[80X";  // EL 2, or ECH of the screen's width
+    std::fill_n(&shown_[y * kColumns], kColumns, erased);
+  }
+}
+
 void TextPresenter::paint_margins(int first_row, int last_row, std::string& out) {
   if (columns_ <= kColumns && rows_ <= kRows) return;
   set_attribute(0x00, out);
@@ -473,6 +504,7 @@ void TextPresenter::render(const TextFrame& frame, std::string& out) {
   } else {
     for (int i = 0; i < 2 && scroll_block(frame, out); ++i) {
     }
+    erase_changed_rows(frame, out);
   }
 
   const bool cursor_in = frame.cursor_visible && frame.cursor_x >= 1 && frame.cursor_x <= kColumns &&

@@ -97,6 +97,7 @@ class TextPresenter {
   static void sgr(ColorMode colors, int from, uint8_t attribute, std::string& out);
   void hide_cursor(std::string& out);
   void put_glyph(uint8_t b, std::string& out);
+  void erase_changed_rows(const TextFrame& frame, std::string& out);
   // Blanks in black over the cells around the screen on terminal rows first_row..last_row.
   void paint_margins(int first_row, int last_row, std::string& out);
   // The terminal row (1-based) of PC row y (0-based), which must not be the one left out.
