@@ -26,7 +26,7 @@ done
 [ -x "$work/prefix/bin/zib" ] || fail "no bin/zib"
 # The web site, when the build makes it: the page and every program's module.
 if [ -d "$build/web/site" ]; then
-  for f in index.html zib.js zib.css ZIB1.DAT ZIBMAIN.mjs ZIBMAIN.wasm ZIB2.DAT.mjs ZIB2.DAT.wasm \
+  for f in index.html zib.js zib-text.js sw.js manifest.webmanifest favicon.png ZIB1.DAT ZIBMAIN.mjs ZIBMAIN.wasm ZIB2.DAT.mjs ZIB2.DAT.wasm \
            ZIB3.DAT.mjs ZIB3.DAT.wasm CREDITS.txt LICENSE.txt LICENSE.content.txt; do
     [ -f "$work/prefix/share/zib/web/$f" ] || fail "no share/zib/web/$f"
   done
