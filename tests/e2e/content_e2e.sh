@@ -6,6 +6,9 @@
 #     comments, iCE colours), an article changed: it builds (the iCE screen reported), and the
 #     reader in tmux shows the new screen, the article and the PNG picture.
 #     `zibpack new` from that folder starts issue three.
+#     Issue 2 has its own number and season (the frame checked against them, the page title,
+#     zib --help and the desktop entry), a renamed menu item, a longer article given more room
+#     and its own opening picture (the icon, whole); an older copy put back is seen.
 #  3. A broken PNG fails the build, names the file, and leaves the staged issue as it was (or
 #     leaves it empty, when nothing had been staged).
 # Usage: content_e2e.sh SOURCE_DIR BUILD_DIR
@@ -52,8 +55,40 @@ sed -i 's|^picture B1 .*|picture B1 pictures/red-blue.png|' "$issue/manifest"
 } >"$issue/screens/main.ans"
 sed -i 's|^screen *screens/main.scr |screen  screens/main.ans |' "$issue/manifest"
 grep -q "screens/main.ans" "$issue/manifest" || fail "the manifest has no main screen line to change"
+cp -a "$issue/articles/03-welcome.txt" "$work/welcome-as-copied.txt"
 printf 'Title: Welcome !\nAuthor: A. Newcomer\n\nThis is issue two, made in a folder of its own.\n' >"$issue/articles/03-welcome.txt"
+# Issue 2 of its own: its number and season, a renamed menu item, a longer article, its own
+# opening picture. The frame still says issue 1 and the longer article does not fit its old
+# room: both stop the build and say what to do.
+sed -i 's/^issue 1$/issue 2/; s/^season .*/season "Winter 1993"/; s|^picture A1 .*|picture A1 pictures/red-blue.png|' "$issue/manifest"
+sed -i 's/^\(article articles\/05-greets.txt .*item\) "Greets"$/\1 "Hellos"/' "$issue/manifest"
+grep -q 'item "Hellos"$' "$issue/manifest" || fail "the manifest has no Greets item to rename"
+{
+  printf 'Title: Disclaimer\nAuthor: A. Newcomer\n\n'
+  for i in $(seq 1 40); do printf 'Line %d of the longer disclaimer.\n' "$i"; done
+} >"$issue/articles/06-disclaimer.txt"
+build_issue && fail "an article over its room built"
+need=$(sed -n 's/.*06-disclaimer.txt): [0-9]* bytes over its span.*span \([0-9]*\)$/\1/p' "$work/build.log" | head -1)
+[ -n "$need" ] || { cat "$work/build.log" >&2; fail "the longer article's error gives no span"; }
+sed -i "s|^\(article articles/06-disclaimer.txt *span\) [0-9]*|\1 $need|" "$issue/manifest"
+build_issue && fail "a frame of issue 1 built as issue 2"
+grep -qF "(screens/frame.scr): says \"issue 1\"" "$work/build.log" || { cat "$work/build.log" >&2; fail "the frame's issue was not checked"; }
+sed -i 's/issue 1/issue 2/; s/spring 1993/winter 1993/' "$issue/screens/frame.scr"
 build_issue || { tail -n 40 "$work/build.log" >&2; fail "the changed issue does not build"; }
+grep -qF "(screens/main.ans): " "$work/build.log" && grep -qF " saved)" "$work/build.log" ||
+  { cat "$work/build.log" >&2; fail "the .ans screen's saving was not reported"; }
+# The icon is the issue's own opening picture, whole: red on the left, blue on the right,
+# transparent above and below.
+pixels=$(convert "$build/zib.png" -format '%[pixel:p{8,64}] %[pixel:p{119,64}] %[fx:p{64,4}.a]' info:)
+case "$pixels" in
+  "srgba(255,0,0,1) srgba(0,0,255,1) 0"|"red blue 0"|"srgb(255,0,0) srgb(0,0,255) 0") ;;
+  *) fail "the icon is not the issue's opening picture, whole: $pixels" ;;
+esac
+# Installed, zib and its desktop entry name issue 2.
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log" >&2; fail "install"; }
+"$work/prefix/bin/zib" --help | grep -qF "Reads issue 2 (Winter 1993) of the ZIB disk magazine" || fail "zib --help: $("$work/prefix/bin/zib" --help | sed -n 3p)"
+grep -qx "Comment=Read issue 2 (Winter 1993) of the ZIB disk magazine, as a VGA screen showed it" \
+  "$work/prefix/share/applications/zib.desktop" || fail "the desktop entry: $(grep ^Comment "$work/prefix/share/applications/zib.desktop")"
 grep -qF "(screens/main.ans): drawn with iCE colours (SAUCE): 5 cell(s)" "$work/build.log" ||
   { cat "$work/build.log" >&2; fail "the iCE screen was not reported"; }
 "$build/tools/zibpack/zibpack" check "$build/issue/ZIB1.DAT" >"$work/check.log" || { cat "$work/check.log" >&2; fail "zibpack check of the new issue"; }
@@ -85,6 +120,13 @@ wait_for "Welcome !"
 keys Enter                      # Notes, item 1
 wait_for "made in a folder of its own"
 wait_for "A. Newcomer"
+wait_for "issue 2 ∙ winter 1993"    # the frame of issue 2
+keys Escape
+wait_for "Hellos"                # the renamed item of Notes
+keys Down Down Down Enter        # Notes, item 4: the longer article
+wait_for "Line 1 of the longer disclaimer."
+keys End
+wait_for "Line 40 of the longer disclaimer."
 keys Escape
 wait_for "Welcome !"
 keys Left Left                  # round the bar to VGA Art
@@ -106,6 +148,18 @@ keys Space
 wait_exit 0
 tm kill-server
 cd "$work"
+
+# An older copy of a file put back (cp -a keeps its time) is seen by its contents.
+cp -a "$work/welcome-as-copied.txt" "$issue/articles/03-welcome.txt"
+build_issue || { tail -n 40 "$work/build.log" >&2; fail "the issue with the older copy does not build"; }
+grep -qaF "made in a folder of its own" "$build/issue/ZIB1.DAT" && fail "the older copy put back was not seen"
+
+# The web page of issue 2 carries its title, when Emscripten is there to build it.
+if command -v emcc >/dev/null; then
+  cmake -S "$src" -B "$build" -DZIB_WEB=ON >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure the web site"; }
+  cmake --build "$build" -j"$jobs" --target zib_web >"$work/web.log" 2>&1 || { tail -n 40 "$work/web.log" >&2; fail "the web site does not build"; }
+  grep -qF "<title>ZIB Issue 2</title>" "$build/web/site/index.html" || fail "the page title: $(grep '<title>' "$build/web/site/index.html")"
+fi
 
 # 3. A content error stops the build before anything is staged.
 sums() { (cd "$build/issue" && md5sum ZIBMAIN ZIB1.DAT ZIB2.DAT ZIB3.DAT); }
