@@ -24,10 +24,11 @@ for f in ZIBMAIN ZIB2.DAT ZIB3.DAT; do
 done
 [ -f "$work/prefix/share/zib/ZIB1.DAT" ] || fail "no share/zib/ZIB1.DAT"
 [ -x "$work/prefix/bin/zib" ] || fail "no bin/zib"
-# The web site, when the build makes it: the page and every program's module.
+# The web site, when the build makes it: the page, its worker, manifest and icon, and every
+# program's module.
 if [ -d "$build/web/site" ]; then
-  for f in index.html zib.js zib-text.js sw.js manifest.webmanifest favicon.png ZIB1.DAT ZIBMAIN.mjs ZIBMAIN.wasm ZIB2.DAT.mjs ZIB2.DAT.wasm \
-           ZIB3.DAT.mjs ZIB3.DAT.wasm CREDITS.txt LICENSE.txt LICENSE.content.txt; do
+  for f in index.html zib.js zib-text.js sw.js manifest.webmanifest favicon.png ITEMS.TXT ZIB1.DAT \
+           ZIBMAIN.mjs ZIBMAIN.wasm ZIB2.DAT.mjs ZIB2.DAT.wasm ZIB3.DAT.mjs ZIB3.DAT.wasm CREDITS.txt LICENSE.txt LICENSE.content.txt; do
     [ -f "$work/prefix/share/zib/web/$f" ] || fail "no share/zib/web/$f"
   done
 fi
