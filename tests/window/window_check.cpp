@@ -1,12 +1,13 @@
 // window_check - compares a grab of the window with the raster it should show.
 //
-//   window_check match GRAB.png REF.png [REF.png...]   status 0 when the grab shows one of them
+//   window_check match [--fit] GRAB.png REF.png...     status 0 when the grab shows one of them
 //   window_check same A.png B.png                       status 0 when the pixels are the same
 //   window_check point COLUMN ROW WIDTH HEIGHT          the window pixel at a text cell's centre
 //
 // A reference is a raster (720x400 or 640x400) or a mode 13h picture as stored (320x200, each
 // pixel doubled as the raster doubles it). The grab must be exactly that raster placed and
-// scaled the window's way (screen_fit.h), black around it.
+// scaled the window's way (screen_fit.h), black around it: as a window places it, or with --fit
+// as full screen does.
 #include <png.h>
 
 #include <cstdio>
@@ -52,9 +53,10 @@ zib::RgbImage as_raster(const zib::RgbImage& in) {
 }
 
 // Pixels of the grab that differ from the reference placed in it; the first one in x, y.
-long differences(const zib::RgbImage& grab, const zib::RgbImage& ref, int& x0, int& y0) {
+long differences(const zib::RgbImage& grab, const zib::RgbImage& ref, zib::pixel::Scaling scaling,
+                 int& x0, int& y0) {
   const zib::pixel::Placement place =
-      zib::pixel::place_raster(grab.width, grab.height, ref.height, zib::pixel::Scaling::crisp);
+      zib::pixel::place_raster(grab.width, grab.height, ref.height, scaling);
   std::vector<uint32_t> expected(static_cast<size_t>(grab.width) * grab.height, 0);
   zib::pixel::scale_rows(ref, place, 0, place.height, expected.data(), grab.width);
   long count = 0;
@@ -77,15 +79,19 @@ long differences(const zib::RgbImage& grab, const zib::RgbImage& ref, int& x0, i
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "match") == 0) {
+    const bool fit = std::strcmp(argv[2], "--fit") == 0;
+    const int first = fit ? 3 : 2;
+    if (argc < first + 2) return 2;
     zib::RgbImage grab;
-    if (!read_png(argv[2], grab)) return 2;
+    if (!read_png(argv[first], grab)) return 2;
     long best = -1;
     int bx = 0, by = 0;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
       zib::RgbImage ref;
       if (!read_png(argv[i], ref)) return 2;
       int x = 0, y = 0;
-      const long n = differences(grab, as_raster(ref), x, y);
+      const long n = differences(grab, as_raster(ref),
+                                 fit ? zib::pixel::Scaling::fit : zib::pixel::Scaling::crisp, x, y);
       if (n == 0) return 0;
       if (best < 0 || n < best) {
         best = n;
@@ -115,6 +121,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(
-      stderr, "usage: window_check match GRAB REF... | same A B | point COLUMN ROW WIDTH HEIGHT\n");
+      stderr,
+      "usage: window_check match [--fit] GRAB REF... | same A B | point COLUMN ROW WIDTH HEIGHT\n");
   return 2;
 }

@@ -369,6 +369,29 @@ wait_for "the closing picture under Wayland" "$work/closing.png"
 key space
 ended 0
 kill "$weston"
+# Full screen fills the screen at 4:3, whole lines or not (weston's desktop shell, 1400x1050:
+# all 1050 lines, not the 800 a window keeps); the compositor gone ends the programs.
+wayland zib-desktop x11-backend.so --width=1400 --height=1050
+win=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -1) || true
+[ -n "$win" ] || fail "no weston output window"
+xdotool windowfocus --sync "$win"
+env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=zib-desktop ZIB_HOST=window \
+  ./ZIBMAIN >"$work/out" 2>"$work/err" &
+zib=$!
+pids+=("$zib")
+for _ in $(seq 200); do [ -n "$(children "$zib")" ] && break; sleep 0.1; done  # the window is up
+sleep 0.5
+key F11
+for _ in $(seq 200); do
+  grab && "$tools/window_check" match --fit "$work/grab.png" "$work/opening.png" >/dev/null && break
+  sleep 0.3
+done
+"$tools/window_check" match --fit "$work/grab.png" "$work/opening.png" ||
+  fail "the opening picture full screen under Wayland"
+viewer=$(children "$zib")
+kill "$weston"
+ended 129
+for p in $viewer; do gone "$p" "the viewer after the compositor went"; done
 wayland zib-seatless headless-backend.so
 status=0
 env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=zib-seatless ZIB_HOST=window timeout 20 \
