@@ -10,10 +10,12 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { serve } from '../../scripts/serve.mjs';
 
 const env = process.env;
+const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(join(resolve(env.ZIB_WEB_MODULES ?? '.'), 'package.json'));
 const puppeteer = (await import(require.resolve('puppeteer-core'))).default;
 const LIMIT_MS = 30000;
@@ -447,6 +449,32 @@ const cases = {
     await toMenu(page);
     await untilSaid(page, 'Notes, Welcome !');
   }, { address: 'zib/' }),
+
+  // A changed site has a changed worker, which takes over once the old version's page is gone
+  // and leaves only its own cache.
+  update: async () => {
+    const folder = siteWith(() => {});
+    await visit(folder, async (page, session) => {
+      const versions = () => page.evaluate(async () => (await caches.keys()).join(' '));
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+      await until('the first version kept', async () => / [0-9a-f]{16}$/.test(await versions()) || versions());
+      const first = await versions();
+      const index = join(folder, 'index.html');
+      writeFileSync(index, `${readFileSync(index, 'utf8')}<!-- the second version -->\n`);
+      execFileSync('cmake', [`-DSITE=${folder}`, `-DTEMPLATE=${resolve(here, '../../console/hosts/web/page/sw.js.in')}`,
+                             '-P', resolve(here, '../../console/hosts/web/service_worker.cmake')]);
+      const second = readFileSync(join(folder, 'sw.js'), 'utf8').match(/VERSION = '([0-9a-f]+)'/)[1];
+      if (first.endsWith(second)) fail('the worker did not change with the site');
+      // The next visit finds the new worker, which takes over and drops the old cache.
+      await page.reload();
+      await until('the second version alone', async () => {
+        const keys = await versions();
+        return keys.endsWith(second) && !keys.includes(first.split(' ').pop()) ? true : keys;
+      });
+      const html = await page.evaluate(() => fetch('./').then((r) => r.text()));
+      if (!html.includes('the second version')) fail('the old page is still served');
+    }, { menu: true });
+  },
 
   // A download that failed offline is tried again once back online.
   retry: () => visit(env.ZIB_WEB_SITE, async (page, session) => {
