@@ -8,7 +8,8 @@
 #     `zibpack new` from that folder starts issue three.
 #     Issue 2 has its own number and season (the frame checked against them, the page title,
 #     zib --help and the desktop entry), a renamed menu item, a longer article given more room
-#     and its own opening picture (the icon, whole); an older copy put back is seen.
+#     and its own opening picture (the icon, whole; the window's grab); an older copy put back
+#     is seen.
 #  3. A broken PNG fails the build, names the file, and leaves the staged issue as it was (or
 #     leaves it empty, when nothing had been staged).
 # Usage: content_e2e.sh SOURCE_DIR BUILD_DIR
@@ -148,6 +149,37 @@ keys Space
 wait_exit 0
 tm kill-server
 cd "$work"
+
+# In a window under Xvfb, issue 2 opens with its own opening picture: the window's grab matches
+# the picture as picpng of this build draws it.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null &&
+   [ -x "$main_build/tests/window_check" ]; then
+  "$build/tools/picpng/picpng" A 1 "$work/opening.png" >/dev/null || fail "picpng A 1"
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  (cd "$build/issue" && DISPLAY=:$(head -1 "$work/display") ZIB_HOST=window ZIB_SHOTS="$work" \
+     exec ./ZIBMAIN >"$work/window.out" 2>&1) &
+  reader=$!
+  win=""
+  for _ in $(seq 300); do
+    win=$(DISPLAY=:$(head -1 "$work/display") xdotool search --onlyvisible --name '^ZIB$' 2>/dev/null | head -1) || true
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || { kill "$reader" "$xvfb" 2>/dev/null; fail "no window: $(cat "$work/window.out")"; }
+  shown=""
+  for _ in $(seq 100); do
+    DISPLAY=:$(head -1 "$work/display") import -window "$win" "$work/grab.png" 2>/dev/null &&
+      "$main_build/tests/window_check" match "$work/grab.png" "$work/opening.png" >/dev/null && { shown=yes; break; }
+    sleep 0.3
+  done
+  kill "$reader" 2>/dev/null; wait "$reader" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true
+  [ -n "$shown" ] || fail "the window never showed issue 2's opening picture"
+fi
 
 # An older copy of a file put back (cp -a keeps its time) is seen by its contents.
 cp -a "$work/welcome-as-copied.txt" "$issue/articles/03-welcome.txt"

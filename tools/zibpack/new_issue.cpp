@@ -25,7 +25,9 @@ std::string readme(const std::string& dir, const std::string& source_dir) {
          "six pictures of the two viewers (ZIB2.DAT, ZIB3.DAT). It began as a copy of an issue;\n"
          "change what you like and build it.\n"
          "\n"
-         "- `manifest`: the records of ZIB1.DAT in order with their room in bytes (`screen PATH\n"
+         "- `manifest`: the issue's number, season and title (`issue N`, `season \"...\"`,\n"
+         "  `title \"...\"`: change them first, and the article frame's text to match), the\n"
+         "  records of ZIB1.DAT in order with their room in bytes (`screen PATH\n"
          "  span N`, `article PATH span N item \"TEXT\"`), the six menus of the bar and their\n"
          "  items, then the pictures (`picture SLOT FILE.png`, SLOT A1-A3 or B1-B3). Comments say\n"
          "  which record and picture the reader shows where.\n"
@@ -55,6 +57,12 @@ std::string readme(const std::string& dir, const std::string& source_dir) {
          "    cd " +
          build +
          "/issue && ./ZIBMAIN\n"
+         "\n"
+         "To read it as you write, rebuilt and started again on every change, at an item:\n"
+         "\n"
+         "    " +
+         build + "/tools/zibpack/zibpack preview --watch " + dir +
+         " welcome\n"
          "\n"
          "To see a picture as the viewer will show it before building:\n"
          "\n"

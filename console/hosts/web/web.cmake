@@ -30,7 +30,7 @@ target_link_options(zibconsole INTERFACE
   -sINITIAL_MEMORY=16777216)
 
 # The page beside the programs: index.html and the web app manifest carry the issue's title
-# (ZIB_ISSUE_TITLE, the one place it is set); index.html has the style sheet inside, so that
+# (ZIB_ISSUE_TITLE, from the manifest, handed over by the native build); index.html has the style sheet inside, so that
 # nothing but the page itself stands between a slow link and the first picture of the page.
 set(ZIB_ISSUE_TITLE "ZIB Issue 1" CACHE STRING "The issue's title on the web page")
 set(page ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web/page)
