@@ -597,6 +597,40 @@ TEST_F(RealTerminal, XtermTrueTypeLeavesNoTraces) {
   }
 }
 
+// The longest run of pixels of colour rgb down one column (vertical) or along one row.
+int longest_run(const Shot& s, uint32_t rgb, bool vertical) {
+  int best = 0;
+  for (int a = 0; a < (vertical ? kScreenWidth : kScreenHeight); ++a) {
+    int run = 0;
+    for (int b = 0; b < (vertical ? kScreenHeight : kScreenWidth); ++b) {
+      run = s.at(vertical ? a : b, vertical ? b : a) == rgb ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+  }
+  return best;
+}
+
+// mlterm without antialiasing and with 4 pixels less between lines draws its block cells
+// joined both ways: the open menu's white left edge (a half block a row) runs down the box
+// unbroken, and the blue rule above the menu bar runs across the screen.
+TEST_F(RealTerminal, MltermJoinsBlockCells) {
+  start({"mlterm", {"mlterm", "-g", "80x25+0+0", "--aa=false", "--lsp=-4"}});
+  xdotool("mousemove 300 200");
+  std::ofstream(dir_ / "go") << "";
+  expect([](const Shot& s) {
+    std::map<uint32_t, int> seen;
+    for (int y = 0; y < 400; y += 4)
+      for (int x = 100; x < 700; x += 4) ++seen[s.at(x, y)];
+    return seen.size() >= 24 ? "" : "no picture";
+  }, "mlterm: the opening picture");
+  key("space");
+  const Shot menu = expect([](const Shot& s) {
+    const int down = longest_run(s, 0xFFFFFF, true), across = longest_run(s, 0x0000AF, false);
+    return down >= 150 && across >= 700 ? "" : "longest white run down " + std::to_string(down) + " px, blue across " + std::to_string(across) + " px";
+  }, "mlterm: the menu's blocks joined both ways");
+  save(menu, "mlterm-menu");
+}
+
 // xterm in the C locale: no UTF-8, so the frame comes through the line-drawing set, and the
 // issue runs as everywhere else.
 TEST_F(RealTerminal, XtermInTheCLocale) {
