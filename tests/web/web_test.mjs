@@ -276,11 +276,12 @@ function controls(page) {
 const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 const within = (r, c) => r.left >= -0.5 && r.top >= -0.5 && r.right <= c.width + 0.5 && r.bottom <= c.height + 0.5;
 
-// A long press on the PC cell: the right button on a touch screen.
-async function longPress(page, cell) {
+// A finger on the PC cell for ms: a tap as a person taps (a tenth of a second), or a long
+// press, the right button on a touch screen.
+async function touchFor(page, cell, ms) {
   const at = await point(page, cell);
   const touch = await page.touchscreen.touchStart(at.x, at.y);
-  await new Promise((r) => setTimeout(r, 800));
+  await new Promise((r) => setTimeout(r, ms));
   await touch.end();
 }
 
@@ -310,13 +311,12 @@ const cases = {
       const help = await page.$eval('#help', (e) => e.textContent);
       if (!/tap/i.test(help)) fail(`help without taps: ${help}`);
       await untilReady(page);
-      const at = await point(page, await find(page, item));
-      await page.touchscreen.tap(at.x, at.y);
+      await touchFor(page, await find(page, item), 100);
       await untilText(page, 'Title:');
       await untilText(page, item);
       await untilReady(page);
       if (leave === 'Esc') await page.tap('#keys [aria-label="Escape"]');
-      else await longPress(page, { column: 40, row: 12 });
+      else await touchFor(page, { column: 40, row: 12 }, 800);
       await untilMenus(page);
     }
     // Pinch zoom stays the page's.

@@ -323,11 +323,6 @@ async function run(name, program, args) {
       },
       preRun: [(m) => {
         m.FS.mkdir(FOLDER);
-        if (name === FIRST_PROGRAM) {
-          if (dataFile) m.FS.writeFile(`${FOLDER}/ZIB1.DAT`, dataFile);
-          // The item the address names: the platform types its keys after the opening picture.
-          if (itemsText) m.FS.writeFile(`${FOLDER}/ITEMS.TXT`, itemsText);
-        }
         m.FS.chdir(FOLDER);
       }],
       print: (line) => console.log(`${name}: ${line}`),
@@ -335,6 +330,13 @@ async function run(name, program, args) {
       onAbort: (what) => showStatus(`${name} stopped: ${what}`),
     });
     entry.module = module;
+    if (name === FIRST_PROGRAM) {
+      // The reader's files, which came while its module was made.
+      await readerFiles;
+      if (dataFile) module.FS.writeFile(`${FOLDER}/ZIB1.DAT`, dataFile);
+      // The item the address names: the platform types its keys after the opening picture.
+      if (itemsText) module.FS.writeFile(`${FOLDER}/ITEMS.TXT`, itemsText);
+    }
     // argv in the module's memory, then main, to its return or its exit().
     const argv = [args[0] ?? name, ...args.slice(1)];
     const pointers = argv.map((arg) => {
@@ -570,21 +572,25 @@ function menuShown() {
 }
 
 // Reads the issue: the reader from the DOS prompt, and the offer to read again at its end.
+let readerFiles = Promise.resolve();  // ZIB1.DAT and the items' names, for the reader
 async function read() {
   againButton.hidden = true;
   showStatus('');
   leftScreen = null;
   queue.length = 0;
-  try {
-    await loadData();
-  } catch (e) {
-    dataFile = null;
-    showStatus(`ZIB1.DAT could not be loaded (${e?.message ?? e}); reading again tries once more.`);
-  }
-  // The items' names are awaited only for an address that names one.
-  if (location.hash) await loadItems().catch(() => {});
-  opening = itemNamed(location.hash);
-  if (opening) screenText.expect(opening);
+  // The reader's module is made while its files come (run() waits for them before main).
+  readerFiles = (async () => {
+    try {
+      await loadData();
+    } catch (e) {
+      dataFile = null;
+      showStatus(`ZIB1.DAT could not be loaded (${e?.message ?? e}); reading again tries once more.`);
+    }
+    // The items' names are waited for only for an address that names one.
+    if (location.hash) await loadItems().catch(() => {});
+    opening = itemNamed(location.hash);
+    if (opening) screenText.expect(opening);
+  })();
   const status = await screen.spawn(FIRST_PROGRAM, [FIRST_PROGRAM], null);
   if (status < 0 && !statusLine.textContent) showStatus(`${FIRST_PROGRAM} could not be started.`);
   againButton.hidden = false;
