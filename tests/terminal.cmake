@@ -20,7 +20,7 @@ zib_test(terminal_dos_screen_test terminal_dos_screen_test.cpp
 target_include_directories(terminal_dos_screen_test PRIVATE ${zib_console_includes})
 
 zib_test(terminal_pictures_test terminal_pictures_test.cpp ${terminal_dir}/pictures.cpp
-  ${terminal_dir}/chafa_library.cpp LIBS ${CMAKE_DL_LIBS})
+  ${terminal_dir}/chafa_library.cpp ${terminal_dir}/palette_match.cpp LIBS ${CMAKE_DL_LIBS})
 target_include_directories(terminal_pictures_test PRIVATE ${CHAFA_INCLUDE_DIRS})
 target_include_directories(terminal_pictures_test PRIVATE ${zib_console_includes})
 
@@ -35,3 +35,10 @@ target_compile_definitions(terminal_e2e_test PRIVATE
 zib_test(terminal_color_mode_test terminal_color_mode_test.cpp ${terminal_dir}/color_mode.cpp
   ${terminal_dir}/charset.cpp ${cp437} LIBS PkgConfig::NCURSESW)
 target_include_directories(terminal_color_mode_test PRIVATE ${zib_console_includes})
+
+# The pictures' colours in a 256-colour terminal, measured on the issue's six pictures.
+if(TARGET zibpic)
+  zib_test(terminal_picture_colours_test terminal_picture_colours_test.cpp ${terminal_dir}/pictures.cpp
+    ${terminal_dir}/chafa_library.cpp ${terminal_dir}/palette_match.cpp LIBS zibpic ${CMAKE_DL_LIBS})
+  target_include_directories(terminal_picture_colours_test PRIVATE ${CHAFA_INCLUDE_DIRS} ${zib_console_includes})
+endif()

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "chafa_library.h"
+#include "palette_match.h"
 
 namespace zib::terminal {
 namespace {
@@ -156,16 +158,18 @@ void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeig
   }
   switch (colors_) {
     case ColorMode::truecolor: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR); break;
-    case ColorMode::indexed256: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240); break;
+    // 256 colours: drawn in true colour, the colours then matched to the palette (below).
+    case ColorMode::indexed256: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR); break;
     case ColorMode::ansi16: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16); break;
     case ColorMode::ansi8: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_8); break;
   }
   if (mode_ != PictureMode::symbols)
     c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
   // Matching colours to a fixed palette in RGB turns the pictures' purples and blues grey; in
-  // DIN99d they keep their hue. Measured over the six pictures in the 240, 16 and 8 colour
-  // palettes (mean CIEDE2000 per pixel and per cell): DIN99d is as close or closer in every case,
-  // e.g. 12.0 against 13.9 on "Chrome Ant" in 240 colours, where RGB keeps 40% of the chroma.
+  // DIN99d they keep their hue. Measured over the six pictures in the 16 and 8 colour palettes
+  // (mean CIEDE2000 per pixel and per cell): DIN99d is as close or closer in every case. In the
+  // 240 colours DIN99d overshoots (a dark purple sky turns saturated blue in a fifth of the
+  // cells), and there the cells are matched by palette_match.h instead.
   if (c->canvas_config_get_canvas_mode(config) != CHAFA_CANVAS_MODE_TRUECOLOR)
     c->canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
 
@@ -184,7 +188,16 @@ void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeig
   }
   out += "\x1b[?25l";
   if (mode_ == PictureMode::kitty) out += "\x1b_Ga=d\x1b\\";  // drop the previous image
-  const std::string_view text(printed->str, printed->len);
+  std::string matched;
+  std::string_view text(printed->str, printed->len);
+  if (mode_ == PictureMode::symbols && colors_ == ColorMode::indexed256) {
+    if (!to_xterm_palette_cells(text, matched)) {
+      matched.clear();
+      std::unordered_map<uint32_t, uint8_t> cache;
+      to_xterm_palette(text, matched, cache);
+    }
+    text = matched;
+  }
   if (mode_ == PictureMode::symbols) {
     // One canvas row per line: each placed at our own position.
     size_t start = 0;
