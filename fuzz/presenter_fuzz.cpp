@@ -282,11 +282,22 @@ class Terminal {
         row_ = column_ = 1;
         break;
       }
-      case 'K':  // EL 0: to the end of the line (whatever the side margins), in the current
-                 // background
-        if (params.size() > 1 || p(0, 0) != 0) fail("an erase in line other than EL 0");
-        for (int c = column_; c <= columns_; ++c) cell(row_, c) = Cell{U' ', Pen{-1, pen_.bg, false, false}, true};
+      case 'K': {  // EL 0: to the end of the line, EL 2: all of it (whatever the side
+                   // margins), in the current background; the cursor stays
+        const int mode = p(0, 0);
+        if (params.size() > 1 || (mode != 0 && mode != 2)) fail("an erase in line other than EL 0 or 2");
+        for (int c = mode == 2 ? 1 : column_; c <= columns_; ++c)
+          cell(row_, c) = Cell{U' ', Pen{-1, pen_.bg, false, false}, true};
         break;
+      }
+      case 'X': {  // ECH: n cells from the cursor on, within the line, in the current
+                   // background; the cursor stays
+        const int n = p(0, 1);
+        if (params.size() > 1 || n < 1) fail("a bad ECH");
+        for (int c = column_; c < column_ + n && c <= columns_; ++c)
+          cell(row_, c) = Cell{U' ', Pen{-1, pen_.bg, false, false}, true};
+        break;
+      }
       case 'J':  // ED 2: the whole screen in the current background
         if (params.size() != 1 || params[0] != 2) fail("an erase other than ED 2");
         for (int r = 1; r <= rows_; ++r) blank_row(r);
@@ -492,12 +503,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     terminal.play(out);
     if (presenter.too_small()) continue;
 
+    // In 24 rows one PC row is left out and the rows below it sit one terminal row higher.
+    const int left_out = presenter.left_out();
+    const auto term_row = [&](int y) { return y + presenter.offset_y() - (left_out > 0 && y > left_out); };
     const bool visible = frame.cursor_visible && frame.cursor_x >= 1 && frame.cursor_x <= kColumns &&
-                         frame.cursor_y >= 1 && frame.cursor_y <= kRows;
+                         frame.cursor_y >= 1 && frame.cursor_y <= kRows && frame.cursor_y != left_out;
     for (int y = 1; y <= kRows; ++y) {
+      if (y == left_out) continue;
       for (int x = 1; x <= kColumns; ++x) {
         const uint16_t want = frame.cells[(y - 1) * kColumns + (x - 1)];
-        const Cell& got = terminal.at(y + presenter.offset_y(), x + presenter.offset_x());
+        const Cell& got = terminal.at(term_row(y), x + presenter.offset_x());
         const uint8_t c = want & 0xFF;
         const bool under_cursor = visible && x == frame.cursor_x && y == frame.cursor_y;
         if ((c == 0 || c == ' ' || c == 255) && !under_cursor) {
@@ -523,7 +538,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     if (terminal.cursor_visible() != visible) fail("the cursor visibility is wrong");
-    if (visible && (terminal.cursor_row() != frame.cursor_y + presenter.offset_y() ||
+    if (visible && (terminal.cursor_row() != term_row(frame.cursor_y) ||
                     terminal.cursor_column() != frame.cursor_x + presenter.offset_x()))
       fail("the cursor is in the wrong place");
   }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,20 @@ std::vector<std::string> read_all(RelayReader::From from, std::string_view input
         case RelayType::quit:
           zib::window::encode_quit(encoded);
           break;
+        case RelayType::bell:
+          if (from != RelayReader::From::child) std::abort();
+          zib::window::encode_bell(encoded);
+          break;
+        case RelayType::keys_left: {
+          if (from != RelayReader::From::child) std::abort();
+          const std::deque<zib::KeyStroke> keys(m.keys.begin(), m.keys.end());
+          zib::window::encode_keys_left(m.keys_received, keys, encoded);
+          break;
+        }
       }
-      if (m.type != RelayType::video && from != RelayReader::From::parent) std::abort();
+      const bool from_child = m.type == RelayType::video || m.type == RelayType::bell ||
+                              m.type == RelayType::keys_left;
+      if (from_child != (from == RelayReader::From::child)) std::abort();
       messages.push_back(encoded);
     }
   }

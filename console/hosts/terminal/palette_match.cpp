@@ -233,8 +233,10 @@ bool to_xterm_palette_cells(std::string_view text, std::string& out) {
   };
   std::unordered_map<uint32_t, Near> near_cache;
   const auto near = [&](uint32_t rgb) -> const Near& {
-    auto [it, fresh] = near_cache.try_emplace(rgb);
-    if (fresh) {
+    // Not a structured binding: clang 14 cannot capture one in the lambda below.
+    const auto emplaced = near_cache.try_emplace(rgb);
+    const auto it = emplaced.first;
+    if (emplaced.second) {
       // The nearest of all, and the nearest of the colourful ones (where the dark colours
       // nearest are all greys, one of those mixed with a grey keeps the hue): found roughly in
       // Lab (Euclidean), then ranked by CIEDE2000, which costs fifty times as much.
