@@ -226,13 +226,15 @@ bool to_xterm_palette_cells(std::string_view text, std::string& out) {
   }();
   const auto& lab = palette_lab();
   // The palette entries nearest to a colour by CIEDE2000, best first, with their differences.
-  constexpr int kNearest = 8, kColourful = 4, kCandidates = kNearest + kColourful;
+  constexpr int kNearest = 6, kColourful = 3, kCandidates = kNearest + kColourful;
   struct Near {
     std::array<uint8_t, kCandidates> index;
     std::array<double, kCandidates> distance;
   };
   std::unordered_map<uint32_t, Near> near_cache;
-  const auto near = [&](uint32_t rgb) -> const Near& {
+  const auto near = [&](uint32_t exact) -> const Near& {
+    // Colours a quarter of a step of the DAC's 6 bits apart share their candidates.
+    const uint32_t rgb = (exact & 0xFCFCFC) | 0x020202;
     // Not a structured binding: clang 14 cannot capture one in the lambda below.
     const auto emplaced = near_cache.try_emplace(rgb);
     const auto it = emplaced.first;
@@ -245,21 +247,22 @@ bool to_xterm_palette_cells(std::string_view text, std::string& out) {
         std::array<std::pair<double, int>, 240> d;
         int n = 0;
         for (int i = 0; i < 240; ++i) {
-          if (colourful && std::hypot(lab[i].a, lab[i].b) < 15) continue;
+          if (colourful && lab[i].a * lab[i].a + lab[i].b * lab[i].b < 15 * 15) continue;
           const double dl = lab[i].l - target.l, da = lab[i].a - target.a, db = lab[i].b - target.b;
           d[n++] = {dl * dl + da * da + db * db, i};
         }
         rough = std::min(rough, n);
         std::partial_sort(d.begin(), d.begin() + rough, d.begin() + n);
         for (int k = 0; k < rough; ++k) d[k].first = ciede2000(target, lab[d[k].second]);
+        keep = std::min(keep, rough);
         std::partial_sort(d.begin(), d.begin() + keep, d.begin() + rough);
         for (int k = 0; k < keep; ++k) {
           it->second.index[at + k] = static_cast<uint8_t>(d[k].second);
           it->second.distance[at + k] = d[k].first;
         }
       };
-      rank(false, 32, kNearest, 0);
-      rank(true, 16, kColourful, kNearest);
+      rank(false, 10, kNearest, 0);
+      rank(true, 5, kColourful, kNearest);
     }
     return it->second;
   };
