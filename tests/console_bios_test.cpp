@@ -196,6 +196,11 @@ TEST(Idle, AQuietSpellLengthensThePollsUntilSomethingHappens) {
   // A held button keeps a quiet poll short: the program acts on it at every pass.
   pc.mouse(10, 10, 1);
   kbhit();
+  for (int i = 0; i < 2; ++i) {  // the pointer arrives, then the press shows
+    REGPACK r{};
+    r.r_ax = 3;
+    intr(0x33, &r);
+  }
   quiet_until(pc.now_ms() + 2000);
   EXPECT_EQ(step(), 4);
   pc.mouse(10, 10, 0);

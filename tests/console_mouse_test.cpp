@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "conio.h"
 #include "dos.h"
@@ -170,6 +171,9 @@ TEST(MouseDriver, PressAndReleaseCountsResetOnRead) {
 TEST(MouseDriver, AClickNoStatusReadSawShowsHeldOnce) {
   zib::Headless pc;
   call(0);
+  pc.mouse(5, 6, 0);
+  kbhit();
+  status();  // the pointer seen at (5, 6)
   pc.mouse(5, 6, 1);
   pc.mouse(5, 6, 0);
   for (int i = 0; i < 3; ++i) kbhit();  // both reports arrive; no status read in between
@@ -182,6 +186,56 @@ TEST(MouseDriver, AClickNoStatusReadSawShowsHeldOnce) {
   pc.mouse(5, 6, 0);
   kbhit();
   EXPECT_EQ(status().buttons, 0u);  // so the release shows at once
+}
+
+// A press that arrives where no status read has seen the pointer (a tap, or a click report
+// that carries its own move) shows first as the pointer there with the buttons as they were,
+// so a program that follows the pointer on reads with no button down has moved there before
+// it sees the press. Whatever the reports' grouping into pumps.
+TEST(MouseDriver, APressWaitsUntilAStatusReadSawWhereItLanded) {
+  struct Read {
+    int column, row;
+    unsigned buttons;
+  };
+  struct Case {
+    const char* name;
+    bool one_pump;  // all reports in one pump, else each in a pump of its own
+    std::vector<zib::MouseReport> reports;
+    std::vector<Read> reads;
+  } cases[] = {
+      {"tap in one pump", true, {{20, 5, 0}, {20, 5, 1}, {20, 5, 0}},
+       {{20, 5, 0}, {20, 5, 1}, {20, 5, 0}}},
+      {"tap, a pump each", false, {{20, 5, 0}, {20, 5, 1}, {20, 5, 0}},
+       {{20, 5, 0}, {20, 5, 1}, {20, 5, 0}}},
+      {"click report with its move", true, {{30, 7, 1}}, {{30, 7, 0}, {30, 7, 1}, {30, 7, 1}}},
+      {"two taps", true, {{20, 5, 1}, {20, 5, 0}, {40, 9, 1}, {40, 9, 0}},
+       {{20, 5, 0}, {20, 5, 1}, {20, 5, 0}, {40, 9, 0}, {40, 9, 1}, {40, 9, 0}}},
+      {"drag", true, {{20, 5, 1}, {21, 5, 1}, {22, 6, 1}, {22, 6, 0}},
+       {{20, 5, 0}, {20, 5, 1}, {22, 6, 1}, {22, 6, 0}}},
+  };
+  for (const Case& c : cases) {
+    zib::Headless pc;
+    call(0);
+    for (const zib::MouseReport& r : c.reports) {
+      pc.mouse(r.column, r.row, r.buttons);
+      if (!c.one_pump) kbhit();  // a kbhit's pump between reports, no status read
+    }
+    kbhit();
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      const Position p = status();
+      EXPECT_EQ(p.x / 8 + 1, c.reads[i].column) << c.name << ", read " << i;
+      EXPECT_EQ(p.y / 8 + 1, c.reads[i].row) << c.name << ", read " << i;
+      EXPECT_EQ(p.buttons, c.reads[i].buttons) << c.name << ", read " << i;
+    }
+  }
+  // A press where a read has already seen the pointer shows at once.
+  zib::Headless pc;
+  call(0);
+  pc.mouse(20, 5, 0);
+  kbhit();
+  status();
+  pc.mouse(20, 5, 1);
+  EXPECT_EQ(status().buttons, 1u);
 }
 
 TEST(MouseDriver, MotionCountersInMickeysResetOnRead) {

@@ -92,6 +92,8 @@ TEST_F(MouseModule, ButtonsAndRangeReachTheProgram) {
   EXPECT_EQ(y, 184);
   pc.mouse(10, 5, 2);                    // right button held on cell (10, 5)
   for (int i = 0; i < 10; ++i) kbhit();  // polls advance the virtual clock to the report
+  GetTextMouseStatus(&x, &y, &b);  // the pointer there first, then the press
+  EXPECT_EQ(b, 0);
   GetTextMouseStatus(&x, &y, &b);
   EXPECT_EQ(b, 2);
   EXPECT_EQ(x, 10);

@@ -250,7 +250,13 @@ TEST(ViewerWait, EndsOnAKeyOrOnAClickAfterThePictureShowed) {
     SCOPED_TRACE(c.name);
     zib::Headless pc;
     Mouse = InitMouse();
-    if (c.held_at_start) pc.mouse(10, 10, 1);
+    if (c.held_at_start) {  // down before the viewer starts: its first read sees it held
+      short x = 0, y = 0, b = 0;
+      pc.mouse(10, 10, 1);
+      kbhit();
+      GetMouseStatus(&x, &y, &b);
+      GetMouseStatus(&x, &y, &b);
+    }
     int64_t at = 0;
     for (auto [buttons, when] : c.mouse) {
       pc.mouse(10, 10, buttons, when - at);

@@ -135,7 +135,14 @@ class Machine {
   // of what waits (a full buffer keeps the oldest). See keyboard_handover.h.
   std::vector<KeyStroke> take_keys();
   void give_back_keys(const std::vector<KeyStroke>& keys);
+  // A report that changes the buttons where the program has not yet read the pointer (a tap,
+  // or a press that came in the same read as the move) is held back, the pointer moved there
+  // with the old buttons, until a status read has seen that position (see mouse_driver.cpp).
   void mouse_report(const MouseReport& report);
+  // The driver's side of that: before a read the held reports that may now count are applied
+  // (all with all, as at a reset); after a status read the position counts as seen.
+  void release_mouse_reports(bool all);
+  void mouse_position_read();
 
   // The mouse text cursor the presenter overlays: true and the cell when it is visible.
   bool mouse_cursor_cell(int& column, int& row) const;
@@ -179,6 +186,11 @@ class Machine {
   int64_t quiet_since_us_ = 0;   // the last input, drawing or delay seen by a poll
   uint64_t inputs_ = 0;          // key strokes and mouse reports received
   uint64_t inputs_seen_ = 0;     // ... as of the last poll
+  std::deque<MouseReport> held_mouse_;  // reports waiting for a read at their position
+  bool mouse_position_read_ = false;    // a status read saw the driver's current position
+  bool mouse_change_unread_ = false;    // the buttons changed since the last status read
+  void apply_mouse_report(const MouseReport& report);
+  bool mouse_report_waits(const MouseReport& report) const;
   struct Snapshot;
   std::unique_ptr<Snapshot> last_;  // what the host was last asked to show
 };

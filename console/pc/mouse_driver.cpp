@@ -49,6 +49,7 @@ void mouse_interrupt(Machine& m, REGPACK& r) {
   MouseDriverState& d = m.mouse;
   if (r.r_ax == 0x0000) {
     // Reset and status. With no driver the call falls through unchanged (AX stays 0).
+    m.release_mouse_reports(true);  // the hardware's state as it is now
     d.installed = m.host().has_mouse();
     if (!d.installed) return;
     reset(d);
@@ -67,6 +68,7 @@ void mouse_interrupt(Machine& m, REGPACK& r) {
       break;
     case 0x0003:  // position and buttons
       // A poll as kbhit's: the screen brought up to date, then the reports that arrived.
+      m.release_mouse_reports(false);
       m.poll_input();
       // A terminal may deliver a press and its release together (a quick tap, a loaded
       // machine, a click during a pause); a PC mouse's button stays down long enough for a
@@ -76,6 +78,7 @@ void mouse_interrupt(Machine& m, REGPACK& r) {
       d.latched = 0;
       r.r_cx = as_register(d.x);
       r.r_dx = as_register(d.y);
+      m.mouse_position_read();
       break;
     case 0x0004:  // set position
       d.x = as_signed(r.r_cx);
@@ -84,6 +87,9 @@ void mouse_interrupt(Machine& m, REGPACK& r) {
       break;
     case 0x0005:    // button press data
     case 0x0006: {  // button release data
+      // These answer with the position of each press and release themselves: nothing of what
+      // came waits for a status read.
+      m.release_mouse_reports(true);
       const bool press = r.r_ax == 0x0005;
       const unsigned b = r.r_bx;
       r.r_ax = static_cast<uint16_t>(d.buttons);
@@ -136,15 +142,69 @@ void mouse_interrupt(Machine& m, REGPACK& r) {
   }
 }
 
+// A program that polls the buttons acts on a press where a status read shows the pointer;
+// one that tracks the pointer (the reader's highlight) follows it only on reads with no
+// button down. A PC mouse always moves there first, seen by such reads; a host may bring the
+// move and the press in one read (a tap, a terminal's click report, a loaded machine). So a
+// report that changes the buttons where no status read has seen the pointer waits: the
+// pointer goes there with the buttons as they were, and the change follows once a status
+// read has seen it there. After a change of the buttons, what comes waits for a status read
+// too, so that each read sees at most one change, where it happened. Reports behind a
+// waiting one wait behind it, in order.
+bool Machine::mouse_report_waits(const MouseReport& report) const {
+  const MouseDriverState& d = mouse;
+  if (!d.installed) return false;
+  if (mouse_change_unread_) return true;
+  if ((report.buttons & 0x7) == d.buttons) return false;
+  const int x = std::clamp((std::clamp(report.column, 1, kColumns) - 1) * 8, d.min_x, d.max_x);
+  const int y = std::clamp((std::clamp(report.row, 1, kRows) - 1) * 8, d.min_y, d.max_y);
+  return !(mouse_position_read_ && x == d.x && y == d.y);
+}
+
+void Machine::mouse_report(const MouseReport& report) {
+  if (held_mouse_.empty() && !mouse_report_waits(report)) {
+    apply_mouse_report(report);
+    return;
+  }
+  ++inputs_;
+  if (held_mouse_.empty() && !mouse_change_unread_)
+    apply_mouse_report({report.column, report.row, mouse.buttons});
+  // Moves with the same buttons fold into one (the first waiting report keeps its own
+  // cell): a long wait holds no history.
+  if (held_mouse_.size() > 1 && held_mouse_.back().buttons == report.buttons)
+    held_mouse_.back() = report;
+  else
+    held_mouse_.push_back(report);
+}
+
+void Machine::release_mouse_reports(bool all) {
+  while (!held_mouse_.empty()) {
+    const MouseReport next = held_mouse_.front();
+    if (!all && mouse_report_waits(next)) {
+      if (!mouse_change_unread_) apply_mouse_report({next.column, next.row, mouse.buttons});
+      return;
+    }
+    held_mouse_.pop_front();
+    apply_mouse_report(next);
+  }
+}
+
+void Machine::mouse_position_read() {
+  mouse_position_read_ = true;
+  mouse_change_unread_ = false;
+}
+
 // A hardware report in PC cells: cell (c, r) is ((c-1)*8, (r-1)*8) in virtual pixels,
 // clamped to the ranges; button changes are counted with the position they happened at.
-void Machine::mouse_report(const MouseReport& report) {
+void Machine::apply_mouse_report(const MouseReport& report) {
   ++inputs_;
   MouseDriverState& d = mouse;
   const int old_x = d.x, old_y = d.y;
   d.x = (std::clamp(report.column, 1, kColumns) - 1) * 8;
   d.y = (std::clamp(report.row, 1, kRows) - 1) * 8;
   clamp_position(d);
+  if (d.x != old_x || d.y != old_y) mouse_position_read_ = false;
+  if (d.installed && (report.buttons & 0x7) != d.buttons) mouse_change_unread_ = true;
   const auto saturate = [](long v) { return static_cast<int>(std::clamp(v, -32768L, 32767L)); };
   const int ratio_x = d.mickey_x > 0 ? d.mickey_x : 8, ratio_y = d.mickey_y > 0 ? d.mickey_y : 16;
   d.motion_x = saturate(d.motion_x + static_cast<long>(d.x - old_x) * ratio_x / 8);

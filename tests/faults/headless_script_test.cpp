@@ -27,7 +27,8 @@ TEST(HeadlessScript, KeysWaitingForAFullBufferStopAProgramThatPollsOnlyTheMouse)
       REGPACK status{};
       status.r_ax = 3;
       intr(0x33, &status);
-      ASSERT_NE(status.r_bx & 1, 0) << "the release overtook the keys";
+      // The first read sees the pointer arrive at the press's cell, the press after it.
+      if (polls > 0) ASSERT_NE(status.r_bx & 1, 0) << "the release overtook the keys";
     }
   } catch (const zib::ScriptExhausted&) {
     stopped = true;

@@ -35,12 +35,11 @@ EM_JS(void, zib_js_detach, (const uint16_t* cells, int cursor_x, int cursor_y), 
   Module.zib.detach(Module, cells, cursor_x, cursor_y);
 });
 // The next input event: 0 none, 1 key (code string and modifier bits), 2 pointer (cell and
-// buttons in fields[0..2]), 3 a key from a buffer (character and scan code in fields[0..1]). With held_buttons >= 0 a pointer report with other buttons is left
-// in the queue (-1). buffered: the keys in the BIOS buffer, which the page counts with its own
-// queue so that held keys never queue more than the buffer holds.
-EM_JS(int, zib_js_next_event, (char* code, int code_size, int* fields, int held_buttons,
-                               int buffered), {
-  return Module.zib.nextEvent(Module, code, code_size, fields, held_buttons, buffered);
+// buttons in fields[0..2]), 3 a key from a buffer (character and scan code in fields[0..1]).
+// buffered: the keys in the BIOS buffer, which the page counts with its own queue so that held
+// keys never queue more than the buffer holds.
+EM_JS(int, zib_js_next_event, (char* code, int code_size, int* fields, int buffered), {
+  return Module.zib.nextEvent(Module, code, code_size, fields, buffered);
 });
 EM_JS(void, zib_js_bell, (), { Module.zib.bell(); });
 // Keys from a BIOS buffer (character, scan code pairs) for whichever program reads next, ahead
@@ -145,7 +144,7 @@ class WebHost final : public Host {
       machine.video.cursor_x = cursor[0];
       machine.video.cursor_y = cursor[1];
     }
-    deliver_all(false);  // the pointer as the page last saw it: a button held at start counts
+    deliver_all();  // the pointer as the page last saw it: a button held at start counts
   }
 
   void detach() override {
@@ -174,9 +173,7 @@ class WebHost final : public Host {
   void present() override { draw(); }
 
   void pump(int64_t deadline_us) override {
-    const bool after_pointer = pointer_last_pump_;
-    pointer_last_pump_ = false;
-    if (deliver_all(after_pointer)) return;
+    if (deliver_all()) return;
     for (;;) {
       const int64_t now = now_us();
       if (now >= deadline_us) return;
@@ -186,7 +183,7 @@ class WebHost final : public Host {
       if (blink >= 0) wake = std::min(wake, blink);
       zib_js_wait(static_cast<double>(wake) / 1000.0, static_cast<double>(deadline_us) / 1000.0,
                   machine_->delaying ? 0 : 1);
-      if (deliver_all(false)) return;
+      if (deliver_all()) return;
       if (blinking()) refresh_blink();
     }
   }
@@ -236,29 +233,22 @@ class WebHost final : public Host {
                                     video.cursor_x, video.cursor_y);
     // The child drew on the canvas: ours again, in full, with the pointer as it is now.
     draw();
-    deliver_all(false);
+    deliver_all();
     return status;
   }
 
  private:
-  // Delivers what the page queued. A pointer report that changes the buttons waits while a
-  // pointer report came in this pump or the one before: a program that polls twice a pass
-  // (the status read, then kbhit) has then read where the pointer went before it sees the
-  // press, so a tap opens the item it landed on, as a mouse moved there and clicked would.
-  // True when anything came or waits (the program gets its pass first).
-  bool deliver_all(bool after_pointer) {
+  // Delivers what the page queued (the machine holds a tap's press until the program has
+  // read where it landed). True when anything came.
+  bool deliver_all() {
     bool any = false;
-    bool pointer = false;
     char code[32];
     int fields[3];
     for (;;) {
-      const bool hold = pointer || after_pointer;
-      const int kind =
-          zib_js_next_event(code, sizeof code, fields, hold ? static_cast<int>(last_buttons_) : -1,
-                            static_cast<int>(machine_->keyboard.size()));
+      const int kind = zib_js_next_event(code, sizeof code, fields,
+                                         static_cast<int>(machine_->keyboard.size()));
       if (kind == 0) break;
       any = true;
-      if (kind < 0) break;
       if (kind == 1) {
         if (const auto key = web_key_stroke(code, static_cast<unsigned>(fields[0])))
           machine_->key_stroke(*key);
@@ -266,11 +256,9 @@ class WebHost final : public Host {
         machine_->key_stroke(
             {static_cast<uint8_t>(fields[0] & 0xFF), static_cast<uint8_t>(fields[1] & 0xFF)});
       } else {
-        last_buttons_ = static_cast<unsigned>(fields[2]) & 7u;
         machine_->mouse_report({std::clamp(fields[0], 1, kColumns),
-                                std::clamp(fields[1], 1, kRows), last_buttons_});
-        pointer = true;
-        pointer_last_pump_ = true;
+                                std::clamp(fields[1], 1, kRows),
+                                static_cast<unsigned>(fields[2]) & 7u});
       }
     }
     return any;
@@ -317,8 +305,6 @@ class WebHost final : public Host {
 
   Machine* machine_ = nullptr;
   bool first_ = false;        // the page's first program: it started at the DOS prompt
-  unsigned last_buttons_ = 0;  // the buttons of the last pointer report delivered
-  bool pointer_last_pump_ = false;  // the last pump delivered a pointer report
   RasterExtras shown_;        // the phases of the picture on the canvas
   RgbImage image_;
   std::vector<uint8_t> rgba_;

@@ -220,12 +220,10 @@ const screen = {
     if (entry) entry.cells = 0;
   },
 
-  nextEvent(module, codePointer, codeSize, fieldsPointer, heldButtons, keysBuffered) {
+  nextEvent(module, codePointer, codeSize, fieldsPointer, keysBuffered) {
     buffered = keysBuffered;
-    const event = queue[0];
+    const event = queue.shift();
     if (!event) return 0;
-    if (event.kind === 2 && heldButtons >= 0 && event.buttons !== heldButtons) return -1;
-    queue.shift();
     const fields = fieldsPointer >> 2;
     if (event.kind === 1) {
       module.stringToUTF8(event.code, codePointer, codeSize);
