@@ -619,7 +619,9 @@ const cases = {
     await untilText(page, 'About the Dog');
   }),
 
-  // A tap moves the pointer there and clicks.
+  // A tap moves the pointer there and clicks: it opens the item tapped, not the one
+  // highlighted before, also when the finger is down and up again before the program runs
+  // (both events in one task, as on a loaded phone).
   touch: () => visit(env.ZIB_WEB_SITE, async (page) => {
     const title = await point(page, await find(page, 'Programming'));
     await page.touchscreen.tap(title.x, title.y);
@@ -628,7 +630,30 @@ const cases = {
     const item = await point(page, await find(page, 'Coding ZIB'));
     await page.touchscreen.tap(item.x, item.y);
     await untilText(page, 'Title:');
-    await untilText(page, 'Coding ZIB');  // the item tapped, not the one highlighted before
+    await untilText(page, 'Coding ZIB');
+    await page.keyboard.press('Escape');
+    await until('the menus again', async () => (await find(page, 'Title:')) === null);
+    const instantTap = (at) => page.evaluate(({ x, y }) => {
+      const canvas = document.getElementById('pc');
+      const event = (type) => new PointerEvent(type, {
+        pointerId: 7, pointerType: 'touch', isPrimary: true, clientX: x, clientY: y,
+        bubbles: true, cancelable: true, buttons: type === 'pointerdown' ? 1 : 0,
+      });
+      canvas.dispatchEvent(event('pointerdown'));
+      canvas.dispatchEvent(event('pointerup'));
+    }, at);
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');  // back to "Notes"
+    await untilText(page, 'Greets');
+    for (const name of ['Greets', 'Welcome !', 'Disclaimer', 'Instructions', 'Greets']) {
+      await untilReady(page);
+      await instantTap(await point(page, await find(page, name)));
+      await untilText(page, 'Title:');
+      const heading = (await textScreen(page)).rows.slice(0, 3).join('');
+      if (!heading.includes(name)) fail(`a tap on ${name} opened: ${heading.trim()}`);
+      await page.keyboard.press('Escape');
+      await untilMenus(page);
+    }
   }, { touch: true }),
 
   // An article scrolls by keys and by the scroll bar.

@@ -414,7 +414,11 @@ canvas.addEventListener('pointerdown', (event) => {
   event.preventDefault();
   canvas.classList.add('pointed');
   canvas.focus();
-  canvas.setPointerCapture(event.pointerId);
+  try {
+    canvas.setPointerCapture(event.pointerId);
+  } catch {
+    // A pointer the browser no longer counts as active: its events still come here.
+  }
   const { column, row } = cellAt(event);
   if (event.pointerType === 'mouse') {
     pushPointer(column, row, event.buttons & 7);
