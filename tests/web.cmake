@@ -12,6 +12,12 @@ if(ZIB_NODE)
   set_tests_properties(web_serve PROPERTIES LABELS web TIMEOUT 60)
 endif()
 
+# Making the site: its folder holds exactly the site's files, and so does its worker's list.
+add_test(NAME web_site_files COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/web/site_files_test.sh
+  ${PROJECT_SOURCE_DIR}/console/hosts/web/service_worker.cmake
+  ${PROJECT_SOURCE_DIR}/console/hosts/web/page/sw.js.in)
+set_tests_properties(web_site_files PROPERTIES LABELS web TIMEOUT 60)
+
 if(ZIB_WEB)
   find_program(ZIB_CHROMIUM NAMES chromium chromium-browser)
   find_program(ZIB_NODE node)

@@ -461,8 +461,10 @@ const cases = {
       const first = await versions();
       const index = join(folder, 'index.html');
       writeFileSync(index, `${readFileSync(index, 'utf8')}<!-- the second version -->\n`);
+      // The site made again from the files its worker lists, as the build makes it.
+      const files = [...readFileSync(join(folder, 'sw.js'), 'utf8').matchAll(/'\.\/([^']+)'/g)].map((m) => m[1]);
       execFileSync('cmake', [`-DSITE=${folder}`, `-DTEMPLATE=${resolve(here, '../../console/hosts/web/page/sw.js.in')}`,
-                             '-P', resolve(here, '../../console/hosts/web/service_worker.cmake')]);
+                             `-DFILES=${files.join(',')}`, '-P', resolve(here, '../../console/hosts/web/service_worker.cmake')]);
       const second = readFileSync(join(folder, 'sw.js'), 'utf8').match(/VERSION = '([0-9a-f]+)'/)[1];
       if (first.endsWith(second)) fail('the worker did not change with the site');
       // The next visit finds the new worker, which takes over and drops the old cache.

@@ -46,10 +46,17 @@ endforeach()
 foreach(file favicon.png icon-192.png icon-512.png)
   configure_file(${ZIB_NATIVE_BINARY_DIR}/web-icons/${file} ${ZIB_ISSUE_DIR}/${file} COPYONLY)
 endforeach()
+# Every file of the site, sw.js aside: the page, the programs' modules, the issue's data and
+# item names, the credits and licences. The folder is made to hold these and nothing else.
+set(ZIB_SITE_FILES
+  index.html manifest.webmanifest zib.js zib-text.js favicon.png icon-192.png icon-512.png
+  ZIBMAIN.mjs ZIBMAIN.wasm ZIB2.DAT.mjs ZIB2.DAT.wasm ZIB3.DAT.mjs ZIB3.DAT.wasm
+  ZIB1.DAT ITEMS.TXT CREDITS.txt LICENSE.txt LICENSE.content.txt THIRD-PARTY.md)
+list(JOIN ZIB_SITE_FILES "," site_files)
 # The service worker last, keyed by a hash of every other file of the site: a changed site
 # is a changed worker, which replaces the old one and its cache.
 add_custom_target(zib_service_worker ALL
   COMMAND ${CMAKE_COMMAND} -DSITE=${ZIB_ISSUE_DIR} -DTEMPLATE=${page}/sw.js.in
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web/service_worker.cmake
+          -DFILES=${site_files} -P ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web/service_worker.cmake
   VERBATIM)
 add_dependencies(zib_service_worker ZIBMAIN ZIB2 ZIB3 zib1_dat zib_items)
