@@ -46,6 +46,8 @@ if(ZIB_WEB)
   if(NOT ZIB_FIREFOX)
     message(WARNING "The browser tests in Firefox need firefox-esr (scripts/deps installs it)")
   endif()
+  # A browser keeps two cores busy: ctest -jN runs at most N/2 of them at once, so that a loaded
+  # run does not starve them past their waits.
   foreach(case ${cases})
     add_test(NAME web_${case}
       COMMAND ${ZIB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/web_test.mjs ${case})
@@ -53,6 +55,7 @@ if(ZIB_WEB)
       ENVIRONMENT "${environment}"
       FIXTURES_REQUIRED web_modules
       LABELS web
+      PROCESSORS 2
       TIMEOUT 180)
     if(ZIB_FIREFOX)
       add_test(NAME web_firefox_${case}
@@ -61,6 +64,7 @@ if(ZIB_WEB)
         ENVIRONMENT "${environment};ZIB_BROWSER=firefox;FIREFOX=${ZIB_FIREFOX}"
         FIXTURES_REQUIRED web_modules
         LABELS web
+        PROCESSORS 2
         TIMEOUT 180)
     endif()
   endforeach()
