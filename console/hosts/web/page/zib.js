@@ -28,6 +28,7 @@ const COLUMNS = 80;
 const ROWS = 25;
 const FOLDER = '/ZIB';        // the issue's folder in each module's file system
 const FIRST_PROGRAM = 'ZIBMAIN';
+const OPENING_VIEWER = 'ZIB2.DAT';  // the viewer of the opening picture, which the reader starts first
 // A chain of programs is at most this deep, as on the native hosts: a program at the bottom
 // starts nothing (spawn gives -1, as a PC did when memory ran out), so a program that starts
 // itself cannot run away.
@@ -179,6 +180,7 @@ const running = [];
 // The text screen a program leaves for the next one (cells and cursor); null: a DOS prompt.
 let leftScreen = null;
 let bell = null;
+let viewerPrepared = false;
 
 const screen = {
   // A module's host takes the screen. Returns 1 when the module is the page's first program
@@ -208,6 +210,12 @@ const screen = {
     const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, rgbaPointer, width * height * 4);
     context.putImageData(new ImageData(pixels, width, height), 0, 0);
     if (loading.isConnected) loading.remove();
+    if (!viewerPrepared && running.length === 1 && running[0].name === FIRST_PROGRAM) {
+      // The reader is on the screen: its wipe gives the time to make the opening picture's
+      // viewer.
+      viewerPrepared = true;
+      setTimeout(() => prepare(OPENING_VIEWER), 0);
+    }
     // The text screen, or none while a picture (mode 13h, 640 wide) shows.
     const entry = running.find((r) => r.module === module);
     const cells = entry?.cells ? module.HEAPU16.subarray(entry.cells >> 1, (entry.cells >> 1) + 2000) : null;
@@ -307,26 +315,43 @@ const screen = {
   },
 };
 
+// A program's module instance, its runtime started, ready for main.
+function instantiate(name, program) {
+  return program.factory({
+    zib: screen,
+    thisProgram: name,
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(program.wasm, imports).then((instance) => receive(instance, program.wasm));
+      return {};
+    },
+    preRun: [(m) => {
+      m.FS.mkdir(FOLDER);
+      m.FS.chdir(FOLDER);
+    }],
+    print: (line) => console.log(`${name}: ${line}`),
+    printErr: (line) => console.warn(`${name}: ${line}`),
+    onAbort: (what) => showStatus(`${name} stopped: ${what}`),
+  });
+}
+
+// An instance made ahead for a program's next run: the opening picture's viewer is made
+// while the reader wipes the DOS prompt, so that the picture follows the wipe at once.
+const prepared = new Map();
+function prepare(name) {
+  if (prepared.has(name)) return;
+  const instance = loadProgram(name).then((program) => instantiate(name, program));
+  instance.catch(() => prepared.delete(name));
+  prepared.set(name, instance);
+}
+
 // Runs one program to its end; resolves with its exit status (-1 when it failed).
 async function run(name, program, args) {
   const entry = { name, module: null, cells: 0, command: [name, ...args.slice(1)].join(' ') };
   running.push(entry);
   try {
-    const module = await program.factory({
-      zib: screen,
-      thisProgram: args[0] ?? name,
-      instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(program.wasm, imports).then((instance) => receive(instance, program.wasm));
-        return {};
-      },
-      preRun: [(m) => {
-        m.FS.mkdir(FOLDER);
-        m.FS.chdir(FOLDER);
-      }],
-      print: (line) => console.log(`${name}: ${line}`),
-      printErr: (line) => console.warn(`${name}: ${line}`),
-      onAbort: (what) => showStatus(`${name} stopped: ${what}`),
-    });
+    const ready = prepared.get(name);
+    prepared.delete(name);
+    const module = await (ready ?? Promise.reject()).catch(() => instantiate(name, program));
     entry.module = module;
     if (name === FIRST_PROGRAM) {
       // The reader's files, which came while its module was made.
@@ -630,7 +655,7 @@ if (location.protocol === 'file:') {
   loadProgram(FIRST_PROGRAM).catch(() => {});
   loadData().catch(() => {});
   loadItems().catch(() => {});
-  loadProgram('ZIB2.DAT').catch(() => {});
+  loadProgram(OPENING_VIEWER).catch(() => {});
   canvas.focus();
   read();
 }
