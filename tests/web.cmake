@@ -31,7 +31,7 @@ if(ZIB_WEB)
   set_tests_properties(web_setup PROPERTIES FIXTURES_SETUP web_modules LABELS web TIMEOUT 300)
 
   set(cases page keys mouse touch article picture type_ahead quit missing_viewer missing_data
-    broken_viewer failing_viewer nesting phone focus text link offline update retry file slow wasm_type)
+    broken_viewer failing_viewer nesting held_key phone focus text link offline update retry file slow wasm_type)
   set(environment
     ZIB_WEB_SITE=${ZIB_WEB_SITE_DIR}
     ZIB_WEB_MODULES=${modules}

@@ -724,6 +724,28 @@ const cases = {
     await untilText(page, 'Withdraw');
   }, { menu: false }),
 
+  // A held arrow (its repeats all in one task, before the program runs) queues no more than
+  // the BIOS buffer's 15 keys: the article scrolls 15 lines and stops there, and the next key
+  // moves it one more.
+  held_key: () => visit(env.ZIB_WEB_SITE, async (page) => {
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await untilText(page, 'HOW TO READ ZIB');
+    await untilReady(page);
+    const top = (await find(page, 'HOW TO READ ZIB')).row;
+    const before = (await textScreen(page)).rows;
+    await page.evaluate(() => {
+      for (let i = 0; i < 40; i++) {
+        window.dispatchEvent(new KeyboardEvent('keydown', { code: 'ArrowDown', key: 'ArrowDown', repeat: i > 0, bubbles: true }));
+      }
+    });
+    await untilReady(page);
+    const scrolled = async () => (await textScreen(page)).rows[top - 1];
+    if ((await scrolled()) !== before[top - 1 + 15]) fail(`after a held arrow the top line is "${(await scrolled()).trim()}", not line 16`);
+    await page.keyboard.press('ArrowDown');
+    await until('one line more', async () => (await scrolled()) === before[top - 1 + 16] || (await scrolled()).trim());
+  }, { menu: true }),
+
   // Escape: the closing picture, then the DOS prompt, and the offer to read again.
   quit: () => visit(env.ZIB_WEB_SITE, async (page) => {
     await page.keyboard.press('Escape');

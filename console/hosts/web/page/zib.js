@@ -638,8 +638,9 @@ window.zib = {
     return leftScreen ? leftScreen.cells : null;
   },
   running: () => running.map((r) => r.name),
-  // True while the foreground program waits for input with nothing queued for it.
-  ready: () => screen.polling && queue.length === 0,
+  // True while the foreground program waits for input with nothing queued for it (neither in
+  // the page's queue nor in its BIOS buffer).
+  ready: () => screen.polling && queue.length === 0 && buffered === 0,
   lastCopy: () => lastCopy,
 };
 
