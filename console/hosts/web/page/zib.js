@@ -646,8 +646,9 @@ window.zib = {
 
 // Opened as a file the page cannot load its programs: the notice in the HTML stays and says
 // how to serve the folder. Otherwise it goes, and everything the start needs is fetched at
-// once, side by side: the reader, the data file, the items and the viewer of the opening
-// picture.
+// once, side by side: the reader, the data file and the items (the page preloads the opening
+// picture's viewer too; it is compiled and instantiated once the reader shows, away from the
+// reader's own start).
 if (location.protocol === 'file:') {
   loading.remove();
   notice.style.animationDelay = '0s';
@@ -656,7 +657,6 @@ if (location.protocol === 'file:') {
   loadProgram(FIRST_PROGRAM).catch(() => {});
   loadData().catch(() => {});
   loadItems().catch(() => {});
-  loadProgram(OPENING_VIEWER).catch(() => {});
   canvas.focus();
   read();
 }
