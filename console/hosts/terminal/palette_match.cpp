@@ -3,20 +3,64 @@
 
 #include <algorithm>
 #include <array>
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace zib::terminal {
 namespace {
 
+// The maths functions, taken from the shared libm at the first match rather than linked: only
+// pictures are matched, and libm is in the process by then (libchafa's GLib brings it), while
+// the reader, which draws no picture, would otherwise map all of it (about 320 KB).
+struct Maths {
+  double (*cbrt)(double);
+  double (*atan2)(double, double);
+  double (*cos)(double);
+  double (*sin)(double);
+  double (*exp)(double);
+  double (*pow)(double, double);
+  double (*hypot)(double, double);
+  double (*sqrt)(double);
+};
+
+template <typename F>
+void look_up(void* handle, const char* name, F& f) {
+  f = handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
+  if (!f) {
+    std::fprintf(stderr, "Cannot load %s from libm.so.6: %s\n", name, dlerror());
+    std::abort();
+  }
+}
+
+const Maths& maths() {
+  static const Maths m = [] {
+    void* handle = dlopen("libm.so.6", RTLD_NOW | RTLD_LOCAL);
+    Maths loaded{};
+    look_up(handle, "cbrt", loaded.cbrt);
+    look_up(handle, "atan2", loaded.atan2);
+    look_up(handle, "cos", loaded.cos);
+    look_up(handle, "sin", loaded.sin);
+    look_up(handle, "exp", loaded.exp);
+    look_up(handle, "pow", loaded.pow);
+    look_up(handle, "hypot", loaded.hypot);
+    look_up(handle, "sqrt", loaded.sqrt);
+    return loaded;
+  }();
+  return m;
+}
+
 constexpr std::array<int, 6> kCube = {0, 95, 135, 175, 215, 255};
 
 double linear(double c) {
   c /= 255.0;
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  return c <= 0.04045 ? c / 12.92 : maths().pow((c + 0.055) / 1.055, 2.4);
 }
 
-double lab_f(double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
+double lab_f(double t) { return t > 216.0 / 24389.0 ? maths().cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
 
 // CIE L*a*b* of linear-light RGB (sRGB primaries, D65).
 Lab lab_of_linear(double r, double g, double b) {
@@ -52,14 +96,14 @@ Lab to_lab(uint32_t rgb) { return lab_of_linear(linear(rgb >> 16 & 255), linear(
 // Sharma, Wu and Dalal, "The CIEDE2000 Color-Difference Formula" (2005), with kL = kC = kH = 1.
 double ciede2000(const Lab& x, const Lab& y) {
   constexpr double kPi = 3.14159265358979323846;
-  const double c1 = std::hypot(x.a, x.b), c2 = std::hypot(y.a, y.b);
-  const double c_mean7 = std::pow((c1 + c2) / 2.0, 7.0);
-  const double g = 0.5 * (1.0 - std::sqrt(c_mean7 / (c_mean7 + std::pow(25.0, 7.0))));
+  const double c1 = maths().hypot(x.a, x.b), c2 = maths().hypot(y.a, y.b);
+  const double c_mean7 = maths().pow((c1 + c2) / 2.0, 7.0);
+  const double g = 0.5 * (1.0 - maths().sqrt(c_mean7 / (c_mean7 + maths().pow(25.0, 7.0))));
   const double a1 = (1.0 + g) * x.a, a2 = (1.0 + g) * y.a;
-  const double cp1 = std::hypot(a1, x.b), cp2 = std::hypot(a2, y.b);
+  const double cp1 = maths().hypot(a1, x.b), cp2 = maths().hypot(a2, y.b);
   const auto hue = [&](double b, double a) {
     if (a == 0 && b == 0) return 0.0;
-    const double h = std::atan2(b, a) * 180.0 / kPi;
+    const double h = maths().atan2(b, a) * 180.0 / kPi;
     return h < 0 ? h + 360.0 : h;
   };
   const double h1 = hue(x.b, a1), h2 = hue(y.b, a2);
@@ -70,22 +114,22 @@ double ciede2000(const Lab& x, const Lab& y) {
     if (dh > 180) dh -= 360;
     if (dh < -180) dh += 360;
   }
-  const double d_hue = 2.0 * std::sqrt(cp1 * cp2) * std::sin(dh * kPi / 360.0);
+  const double d_hue = 2.0 * maths().sqrt(cp1 * cp2) * maths().sin(dh * kPi / 360.0);
   const double l_mean = (x.l + y.l) / 2.0, cp_mean = (cp1 + cp2) / 2.0;
   double h_mean = h1 + h2;
   if (cp1 * cp2 != 0) {
     if (std::fabs(h1 - h2) > 180) h_mean += h1 + h2 < 360 ? 360 : -360;
     h_mean /= 2.0;
   }
-  const double t = 1 - 0.17 * std::cos((h_mean - 30) * kPi / 180) + 0.24 * std::cos(2 * h_mean * kPi / 180) +
-                   0.32 * std::cos((3 * h_mean + 6) * kPi / 180) - 0.20 * std::cos((4 * h_mean - 63) * kPi / 180);
-  const double d_theta = 30 * std::exp(-std::pow((h_mean - 275) / 25, 2));
-  const double cp_mean7 = std::pow(cp_mean, 7.0);
-  const double rc = 2 * std::sqrt(cp_mean7 / (cp_mean7 + std::pow(25.0, 7.0)));
-  const double sl = 1 + 0.015 * (l_mean - 50) * (l_mean - 50) / std::sqrt(20 + (l_mean - 50) * (l_mean - 50));
+  const double t = 1 - 0.17 * maths().cos((h_mean - 30) * kPi / 180) + 0.24 * maths().cos(2 * h_mean * kPi / 180) +
+                   0.32 * maths().cos((3 * h_mean + 6) * kPi / 180) - 0.20 * maths().cos((4 * h_mean - 63) * kPi / 180);
+  const double d_theta = 30 * maths().exp(-maths().pow((h_mean - 275) / 25, 2));
+  const double cp_mean7 = maths().pow(cp_mean, 7.0);
+  const double rc = 2 * maths().sqrt(cp_mean7 / (cp_mean7 + maths().pow(25.0, 7.0)));
+  const double sl = 1 + 0.015 * (l_mean - 50) * (l_mean - 50) / maths().sqrt(20 + (l_mean - 50) * (l_mean - 50));
   const double sc = 1 + 0.045 * cp_mean, sh = 1 + 0.015 * cp_mean * t;
-  const double rt = -std::sin(2 * d_theta * kPi / 180) * rc;
-  return std::sqrt(std::pow(dl / sl, 2) + std::pow(dc / sc, 2) + std::pow(d_hue / sh, 2) + rt * (dc / sc) * (d_hue / sh));
+  const double rt = -maths().sin(2 * d_theta * kPi / 180) * rc;
+  return maths().sqrt(maths().pow(dl / sl, 2) + maths().pow(dc / sc, 2) + maths().pow(d_hue / sh, 2) + rt * (dc / sc) * (d_hue / sh));
 }
 
 int nearest_xterm_color(uint32_t rgb) {
@@ -284,7 +328,7 @@ bool to_xterm_palette_cells(std::string_view text, std::string& out) {
     Error want_linear{};
     for (int k = 0; k < 3; ++k) want_linear[k] = c * fl[k] + (1 - c) * bl[k];
     const Lab want = lab_of_linear(want_linear);
-    const double want_chroma = std::hypot(want.a, want.b);
+    const double want_chroma = maths().hypot(want.a, want.b);
     const double mix_c = uniform ? 0.5 : c;
     const Near& nf = near(fg);
     const Near& nb = near(bg);
@@ -299,10 +343,10 @@ bool to_xterm_palette_cells(std::string_view text, std::string& out) {
         Error mix{};
         for (int k = 0; k < 3; ++k) mix[k] = mix_c * a[k] + (1 - mix_c) * b[k];
         const Lab shown = lab_of_linear(mix);
-        double score = std::sqrt((shown.l - want.l) * (shown.l - want.l) + (shown.a - want.a) * (shown.a - want.a) +
+        double score = maths().sqrt((shown.l - want.l) * (shown.l - want.l) + (shown.a - want.a) * (shown.a - want.a) +
                                  (shown.b - want.b) * (shown.b - want.b)) +
                        0.25 * (nf.distance[i] + nb.distance[j]);
-        const double chroma = std::hypot(shown.a, shown.b);
+        const double chroma = maths().hypot(shown.a, shown.b);
         if (std::max(want_chroma, chroma) >= 10 && (chroma < want_chroma / 2 || chroma > want_chroma * 2)) score += 100;
         if (score < best) {
           best = score;
