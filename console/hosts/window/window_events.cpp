@@ -40,6 +40,7 @@ PcKey pc_key_of(SDL_Scancode code, bool num_lock) {
   }
   switch (code) {
     case SDL_SCANCODE_MINUS:
+    case SDL_SCANCODE_KP_MINUS:
       return PcKey::minus;
     case SDL_SCANCODE_EQUALS:
       return PcKey::equals;
@@ -62,8 +63,6 @@ PcKey pc_key_of(SDL_Scancode code, bool num_lock) {
     case SDL_SCANCODE_SLASH:
     case SDL_SCANCODE_KP_DIVIDE:
       return PcKey::slash;
-    case SDL_SCANCODE_KP_MINUS:
-      return PcKey::minus;
     case SDL_SCANCODE_ESCAPE:
       return PcKey::escape;
     case SDL_SCANCODE_BACKSPACE:
@@ -94,8 +93,9 @@ PcKey pc_key_of(SDL_Scancode code, bool num_lock) {
     case SDL_SCANCODE_INSERT:
       return PcKey::insert;
     case SDL_SCANCODE_DELETE:
+      return PcKey::del;
     case SDL_SCANCODE_KP_PERIOD:
-      return num_lock && code == SDL_SCANCODE_KP_PERIOD ? PcKey::period : PcKey::del;
+      return num_lock ? PcKey::period : PcKey::del;
     default:
       return PcKey::none;
   }
