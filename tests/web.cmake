@@ -48,24 +48,28 @@ if(ZIB_WEB)
   endif()
   # A browser keeps two cores busy: ctest -jN runs at most N/2 of them at once, so that a loaded
   # run does not starve them past their waits.
-  foreach(case ${cases})
-    add_test(NAME web_${case}
-      COMMAND ${ZIB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/web_test.mjs ${case})
-    set_tests_properties(web_${case} PROPERTIES
-      ENVIRONMENT "${environment}"
-      FIXTURES_REQUIRED web_modules
-      LABELS web
-      PROCESSORS 2
-      TIMEOUT 180)
-    if(ZIB_FIREFOX)
-      add_test(NAME web_firefox_${case}
+  # Each case runs in Chromium as web_<case> and, when found, in Firefox as web_firefox_<case>.
+  set(browsers chromium)
+  if(ZIB_FIREFOX)
+    list(APPEND browsers firefox)
+  endif()
+  foreach(browser ${browsers})
+    if(browser STREQUAL firefox)
+      set(prefix web_firefox_)
+      set(browser_environment "${environment};ZIB_BROWSER=firefox;FIREFOX=${ZIB_FIREFOX}")
+    else()
+      set(prefix web_)
+      set(browser_environment "${environment}")
+    endif()
+    foreach(case ${cases})
+      add_test(NAME ${prefix}${case}
         COMMAND ${ZIB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/web_test.mjs ${case})
-      set_tests_properties(web_firefox_${case} PROPERTIES
-        ENVIRONMENT "${environment};ZIB_BROWSER=firefox;FIREFOX=${ZIB_FIREFOX}"
+      set_tests_properties(${prefix}${case} PROPERTIES
+        ENVIRONMENT "${browser_environment}"
         FIXTURES_REQUIRED web_modules
         LABELS web
         PROCESSORS 2
         TIMEOUT 180)
-    endif()
+    endforeach()
   endforeach()
 endif()
