@@ -21,26 +21,28 @@ async function inside(root, name) {
 }
 
 // A regular file inside root, opened and checked: its path, its stat and its handle (the
-// caller closes it) or, with read, its bytes from the descriptor that was checked.
+// caller closes it). A folder stands for its index.html.
 async function openInside(root, name) {
-  let file = await inside(root, name);
   // Opened without blocking, so that a FIFO with no writer is refused rather than waited on.
-  let handle = await open(file, constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOFOLLOW);
-  try {
-    let info = await handle.stat();
-    if (info.isDirectory()) {
+  const openChecked = async (file) => {
+    const handle = await open(file, constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOFOLLOW);
+    try {
+      return { file, info: await handle.stat(), handle };
+    } catch (error) {
       await handle.close();
-      handle = null;
-      file = await inside(root, join(file, 'index.html'));
-      handle = await open(file, constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOFOLLOW);
-      info = await handle.stat();
+      throw error;
     }
-    if (!info.isFile()) throw new Error('not a regular file');
-    return { file, info, handle };
-  } catch (error) {
-    await handle?.close();
-    throw error;
+  };
+  let opened = await openChecked(await inside(root, name));
+  if (opened.info.isDirectory()) {
+    await opened.handle.close();
+    opened = await openChecked(await inside(root, join(opened.file, 'index.html')));
   }
+  if (!opened.info.isFile()) {
+    await opened.handle.close();
+    throw new Error('not a regular file');
+  }
+  return opened;
 }
 
 export const TYPES = {
