@@ -6,6 +6,7 @@
 
 #include "picture.h"
 #include "source_path.h"
+#include "whole_file.h"
 
 namespace zibpic {
 
@@ -26,6 +27,17 @@ std::string known_generators() {
 }
 
 }  // namespace
+
+PictureList read_picture_manifest(const std::string& manifest_path) {
+  std::string manifest;
+  if (std::string why = zibtool::read_whole(manifest_path, zibtool::kManifestLimit, manifest);
+      !why.empty()) {
+    PictureList refused;
+    refused.errors.push_back(manifest_path + " " + why);
+    return refused;
+  }
+  return read_picture_lines(manifest, manifest_path);
+}
 
 PictureList read_picture_lines(const std::string& manifest, const std::string& manifest_path) {
   PictureList list;

@@ -38,13 +38,7 @@ int main(int argc, char** argv) {
   }
   const char set = argv[1][0];
   const std::string manifest_path = argv[2];
-  std::string manifest;
-  if (std::string why = zibtool::read_whole(manifest_path, zibtool::kManifestLimit, manifest);
-      !why.empty()) {
-    std::fprintf(stderr, "picgen: %s %s\n", manifest_path.c_str(), why.c_str());
-    return 1;
-  }
-  const zibpic::PictureList list = zibpic::read_picture_lines(manifest, manifest_path);
+  const zibpic::PictureList list = zibpic::read_picture_manifest(manifest_path);
   // Both sets' runs read the same lines; set A's reports their mistakes.
   if (!list.errors.empty()) {
     if (set == 'A')

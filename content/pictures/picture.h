@@ -98,6 +98,8 @@ struct PictureList {
 };
 // The picture lines of a manifest; every other line is left to zibpack.
 PictureList read_picture_lines(const std::string& manifest, const std::string& manifest_path);
+// The same of the manifest file at manifest_path; a file that cannot be read is the one error.
+PictureList read_picture_manifest(const std::string& manifest_path);
 // The picture of one slot as the manifest's line (or, without one, its generator) makes it;
 // PNG paths are taken relative to `folder`. Throws PictureError.
 PngPicture load_picture(const PictureList& list, char set, int number, const std::string& folder);

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "picture.h"
-#include "whole_file.h"
 
 namespace {
 
@@ -73,13 +72,7 @@ int main(int argc, char** argv) {
     const char set = positional[0][0];
     const int number = positional[1][0] - '0';
     if ((set != 'A' && set != 'B') || number < 1 || number > 3) return usage();
-    std::string manifest;
-    if (std::string why = zibtool::read_whole(manifest_path, zibtool::kManifestLimit, manifest);
-        !why.empty()) {
-      std::fprintf(stderr, "picpng: %s %s\n", manifest_path.c_str(), why.c_str());
-      return 1;
-    }
-    const zibpic::PictureList list = zibpic::read_picture_lines(manifest, manifest_path);
+    const zibpic::PictureList list = zibpic::read_picture_manifest(manifest_path);
     for (const std::string& e : list.errors) std::fprintf(stderr, "picpng: %s\n", e.c_str());
     if (!list.errors.empty()) return 1;
     zibpic::PngPicture made = zibpic::load_picture(
