@@ -92,6 +92,23 @@ bool any_note(const PngPicture& p, const std::string& text) {
   return false;
 }
 
+// A PNG that decode_png must refuse, and the start of what it says.
+struct Refused {
+  const char* name;
+  std::string bytes;
+  const char* message;
+};
+
+void expect_refused(const Refused& c) {
+  SCOPED_TRACE(c.name);
+  try {
+    decode_png(c.bytes, "p.png");
+    ADD_FAILURE() << "accepted";
+  } catch (const PictureError& e) {
+    EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 
 TEST(PicturePng, IndexedKeepsPaletteAndPixels) {
@@ -180,11 +197,7 @@ TEST(PicturePng, RefusedWithFileAndPixel) {
   PngFixture outside = quarters();
   outside.palette.resize(2);
   const std::string good = make_png(quarters());
-  struct Case {
-    const char* name;
-    std::string bytes;
-    const char* message;
-  } cases[] = {
+  const Refused cases[] = {
       {"wrong size", make_png(wide), "p.png: 321x200 pixels; a picture is 320x200 (640x400"},
       {"640x480", make_png(big), "p.png: 640x480 pixels"},
       {"transparent pixel",
@@ -209,15 +222,7 @@ TEST(PicturePng, RefusedWithFileAndPixel) {
        }(),
        "p.png: broken PNG file"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      decode_png(c.bytes, "p.png");
-      ADD_FAILURE() << "accepted";
-    } catch (const PictureError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
-  }
+  for (const Refused& c : cases) expect_refused(c);
 }
 
 // Chunks whose headers declare far more than the file holds, and a header past 640x400: each
@@ -233,11 +238,7 @@ TEST(PicturePng, DeclaredSizesCostNoMemory) {
   };
   std::string huge = head;
   huge.replace(16, 8, std::string("\0\0\x75\x30\0\0\x75\x30", 8));  // 30000x30000
-  struct Case {
-    const char* name;
-    std::string bytes;
-    const char* message;
-  } cases[] = {
+  const Refused cases[] = {
       {"tEXt", head + chunk_header(0x7FFFFFFF, "tEXt") + "Comment", "p.png: broken PNG file"},
       {"zTXt", head + chunk_header(0x7FFFFFFF, "zTXt") + "Comment", "p.png: broken PNG file"},
       {"iTXt", head + chunk_header(0x7FFFFFFF, "iTXt") + "Comment", "p.png: broken PNG file"},
@@ -247,15 +248,7 @@ TEST(PicturePng, DeclaredSizesCostNoMemory) {
   };
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      decode_png(c.bytes, "p.png");
-      ADD_FAILURE() << "accepted";
-    } catch (const PictureError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
-  }
+  for (const Refused& c : cases) expect_refused(c);
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 << 10) << "KB more at the peak";
