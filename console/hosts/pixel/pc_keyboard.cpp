@@ -134,31 +134,15 @@ std::optional<KeyStroke> pc_key_stroke(PcKey key, PcModifiers modifiers) {
 
 PcKey pc_key_for_ascii(char c, bool& shift) {
   shift = false;
-  if (c >= 'a' && c <= 'z') return static_cast<PcKey>(static_cast<int>(PcKey::a) + (c - 'a'));
-  if (c >= 'A' && c <= 'Z') {
-    shift = true;
-    return static_cast<PcKey>(static_cast<int>(PcKey::a) + (c - 'A'));
-  }
-  // Every other printable key: its plain and its shifted character.
-  static constexpr struct {
-    PcKey key;
-    char plain, shifted;
-  } kKeys[] = {{PcKey::digit1, '1', '!'},       {PcKey::digit2, '2', '@'},
-               {PcKey::digit3, '3', '#'},       {PcKey::digit4, '4', '$'},
-               {PcKey::digit5, '5', '%'},       {PcKey::digit6, '6', '^'},
-               {PcKey::digit7, '7', '&'},       {PcKey::digit8, '8', '*'},
-               {PcKey::digit9, '9', '('},       {PcKey::digit0, '0', ')'},
-               {PcKey::minus, '-', '_'},        {PcKey::equals, '=', '+'},
-               {PcKey::bracket_left, '[', '{'}, {PcKey::bracket_right, ']', '}'},
-               {PcKey::semicolon, ';', ':'},    {PcKey::apostrophe, '\'', '"'},
-               {PcKey::grave, '`', '~'},        {PcKey::backslash, '\\', '|'},
-               {PcKey::comma, ',', '<'},        {PcKey::period, '.', '>'},
-               {PcKey::slash, '/', '?'},        {PcKey::space, ' ', ' '}};
-  for (const auto& k : kKeys) {
-    if (c == k.plain) return k.key;
-    if (c == k.shifted) {
+  if (c < ' ' || c > '~') return PcKey::none;
+  // The key whose plain or shifted stroke gives the character, found in the table above.
+  for (int k = static_cast<int>(PcKey::a); k <= static_cast<int>(PcKey::del); ++k) {
+    const PcKey key = static_cast<PcKey>(k);
+    const Row row = row_of(key);
+    if ((row.plain & 0xFF) == static_cast<uint8_t>(c)) return key;
+    if ((row.shift & 0xFF) == static_cast<uint8_t>(c)) {
       shift = true;
-      return k.key;
+      return key;
     }
   }
   return PcKey::none;
