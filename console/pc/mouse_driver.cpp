@@ -29,6 +29,15 @@ void clamp_position(MouseDriverState& d) {
   d.y = std::clamp(d.y, d.min_y, d.max_y);
 }
 
+// Where a hardware report in PC cells puts the pointer: cell (c, r) is ((c-1)*8, (r-1)*8) in
+// virtual pixels, clamped to the ranges.
+int report_x(const MouseDriverState& d, const MouseReport& report) {
+  return std::clamp((std::clamp(report.column, 1, kColumns) - 1) * 8, d.min_x, d.max_x);
+}
+int report_y(const MouseDriverState& d, const MouseReport& report) {
+  return std::clamp((std::clamp(report.row, 1, kRows) - 1) * 8, d.min_y, d.max_y);
+}
+
 // Function 0: everything but the hardware's buttons back to the power-on state.
 void reset(MouseDriverState& d) {
   const unsigned held = d.buttons;
@@ -156,9 +165,7 @@ bool Machine::mouse_report_waits(const MouseReport& report) const {
   if (!d.installed) return false;
   if (mouse_change_unread_) return true;
   if ((report.buttons & 0x7) == d.buttons) return false;
-  const int x = std::clamp((std::clamp(report.column, 1, kColumns) - 1) * 8, d.min_x, d.max_x);
-  const int y = std::clamp((std::clamp(report.row, 1, kRows) - 1) * 8, d.min_y, d.max_y);
-  return !(mouse_position_read_ && x == d.x && y == d.y);
+  return !(mouse_position_read_ && report_x(d, report) == d.x && report_y(d, report) == d.y);
 }
 
 void Machine::mouse_report(const MouseReport& report) {
@@ -194,15 +201,14 @@ void Machine::mouse_position_read() {
   mouse_change_unread_ = false;
 }
 
-// A hardware report in PC cells: cell (c, r) is ((c-1)*8, (r-1)*8) in virtual pixels,
-// clamped to the ranges; button changes are counted with the position they happened at.
+// A hardware report: the pointer moved to its cell, button changes counted with the position
+// they happened at.
 void Machine::apply_mouse_report(const MouseReport& report) {
   ++inputs_;
   MouseDriverState& d = mouse;
   const int old_x = d.x, old_y = d.y;
-  d.x = (std::clamp(report.column, 1, kColumns) - 1) * 8;
-  d.y = (std::clamp(report.row, 1, kRows) - 1) * 8;
-  clamp_position(d);
+  d.x = report_x(d, report);
+  d.y = report_y(d, report);
   if (d.x != old_x || d.y != old_y) mouse_position_read_ = false;
   if (d.installed && (report.buttons & 0x7) != d.buttons) mouse_change_unread_ = true;
   const auto saturate = [](long v) { return static_cast<int>(std::clamp(v, -32768L, 32767L)); };
