@@ -670,9 +670,8 @@ TEST(ZibpackManifest, LaysOutTheTablesAndRefusesWhatDoesNotFit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> problems;
-    Manifest bad = parse_manifest(c.manifest, "m");
-    make_tables(bad, problems);
-    problems.insert(problems.begin(), bad.errors.begin(), bad.errors.end());
+    Tables bad;
+    EXPECT_FALSE(tables_from_text(c.manifest, "m", bad, problems));
     ASSERT_FALSE(problems.empty());
     EXPECT_NE(problems[0].find(c.message), std::string::npos) << problems[0];
   }

@@ -376,6 +376,15 @@ Tables make_tables(const Manifest& m, std::vector<std::string>& errors) {
   return t;
 }
 
+bool tables_from_text(const std::string& text, const std::string& manifest_path, Tables& tables,
+                      std::vector<std::string>& errors) {
+  Manifest m = parse_manifest(text, manifest_path);
+  errors.insert(errors.end(), m.errors.begin(), m.errors.end());
+  const size_t before = errors.size();
+  tables = make_tables(m, errors);
+  return m.errors.empty() && errors.size() == before;
+}
+
 bool load_tables(const std::string& manifest_path, Tables& tables,
                  std::vector<std::string>& errors) {
   std::string text;
@@ -383,11 +392,7 @@ bool load_tables(const std::string& manifest_path, Tables& tables,
     errors.push_back(why);
     return false;
   }
-  Manifest m = parse_manifest(text, manifest_path);
-  errors.insert(errors.end(), m.errors.begin(), m.errors.end());
-  const size_t before = errors.size();
-  tables = make_tables(m, errors);
-  return m.errors.empty() && errors.size() == before;
+  return tables_from_text(text, manifest_path, tables, errors);
 }
 
 std::string tables_source(const Tables& t) {

@@ -95,6 +95,11 @@ struct Tables {
 // The tables of a manifest without errors; what does not fit them goes to errors.
 Tables make_tables(const Manifest& manifest, std::vector<std::string>& errors);
 
+// The tables of a manifest's text; false, with the reasons in errors (the manifest's own
+// mistakes first), when it is wrong.
+bool tables_from_text(const std::string& text, const std::string& manifest_path, Tables& tables,
+                      std::vector<std::string>& errors);
+
 // The tables of the manifest at manifest_path; false, with the reasons in errors, when it
 // cannot be read or is wrong.
 bool load_tables(const std::string& manifest_path, Tables& tables, std::vector<std::string>& errors);
