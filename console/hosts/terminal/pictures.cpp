@@ -157,8 +157,8 @@ void PicturePresenter::render(const std::array<uint8_t, kFrameWidth * kFrameHeig
     case PictureMode::kitty: c->canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY); break;
   }
   switch (colors_) {
-    case ColorMode::truecolor: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR); break;
     // 256 colours: drawn in true colour, the colours then matched to the palette (below).
+    case ColorMode::truecolor:
     case ColorMode::indexed256: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR); break;
     case ColorMode::ansi16: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16); break;
     case ColorMode::ansi8: c->canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_8); break;
