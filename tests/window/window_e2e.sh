@@ -110,7 +110,7 @@ ref() { "$tools/window_reference" "$@" || fail "window_reference $*"; }
 start ZIB_LINGER_MS=600000
 # Its class is the desktop entry's StartupWMClass, and it has its own icon.
 xprop -id "$win" WM_CLASS | grep -qF '= "zib", "zib"' || fail "WM_CLASS: $(xprop -id "$win" WM_CLASS)"
-for _ in $(seq 50); do xprop -id "$win" _NET_WM_ICON | grep -qF 'Icon (64 x 64)' && break; sleep 0.1; done
+for _ in $(seq 150); do xprop -id "$win" _NET_WM_ICON | grep -qF 'Icon (64 x 64)' && break; sleep 0.1; done
 xprop -id "$win" _NET_WM_ICON | grep -qF 'Icon (64 x 64)' || fail "no _NET_WM_ICON"
 wait_for "the opening picture" "$work/opening.png"
 key space

@@ -1,6 +1,7 @@
 // sdl_library.cpp - looking SDL2 up at run time.
 #include "sdl_library.h"
 
+#include <X11/Xproto.h>
 #include <dlfcn.h>
 
 namespace zib::window {
@@ -16,6 +17,18 @@ bool look_up(void* handle, const char* name, Function& function, std::string& er
   if (function) return true;
   error = std::string(kSdlSoname) + " has no " + name;
   return false;
+}
+
+using XErrorHandler = int (*)(Display*, XErrorEvent*);
+XErrorHandler previous_x_error_handler = nullptr;
+
+// SDL wakes an event loop that waits with a message to its window, sent over a second
+// connection. One sent just before the window is destroyed can reach the server after it, and
+// Xlib's default handler ends the program for the BadWindow that comes back: that error alone
+// is dropped, every other goes on to the handler there was.
+int x_error(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return previous_x_error_handler ? previous_x_error_handler(display, error) : 0;
 }
 
 }  // namespace
@@ -66,6 +79,7 @@ bool SdlLibrary::load(std::string& error) {
       look_up(handle, "SDL_SetWindowMinimumSize", SetWindowMinimumSize, error) &&
       look_up(handle, "SDL_SetWindowTitle", SetWindowTitle, error) &&
       look_up(handle, "SDL_ShowCursor", ShowCursor, error) &&
+      look_up(handle, "SDL_ShowWindow", ShowWindow, error) &&
       look_up(handle, "SDL_StopTextInput", StopTextInput, error) &&
       look_up(handle, "SDL_UnlockSurface", UnlockSurface, error) &&
       look_up(handle, "SDL_UpdateWindowSurface", UpdateWindowSurface, error) &&
@@ -85,7 +99,13 @@ int SdlLibrary::x11_connection(Display* display) const {
   void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (!x11) return -1;
   using ConnectionNumber = int (*)(Display*);
+  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
   const auto number = reinterpret_cast<ConnectionNumber>(dlsym(x11, "XConnectionNumber"));
+  const auto set_handler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+  if (set_handler && !previous_x_error_handler) {
+    previous_x_error_handler = set_handler(x_error);
+    if (previous_x_error_handler == x_error) previous_x_error_handler = nullptr;
+  }
   const int fd = number ? number(display) : -1;
   dlclose(x11);  // drops only our reference
   return fd;

@@ -17,6 +17,7 @@ struct SdlLibrary {
   // Loads libSDL2 and looks up every function below; false with the reason in error.
   bool load(std::string& error);
   // The X connection's file descriptor, or -1 (libX11 is there when SDL's X11 driver is).
+  // Also keeps a stale wake-up of SDL's from ending the program (see x_error).
   int x11_connection(Display* display) const;
 
   decltype(&SDL_ConvertPixels) ConvertPixels = nullptr;
@@ -52,6 +53,7 @@ struct SdlLibrary {
   decltype(&SDL_SetWindowIcon) SetWindowIcon = nullptr;
   decltype(&SDL_SetWindowMinimumSize) SetWindowMinimumSize = nullptr;
   decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;
+  decltype(&SDL_ShowWindow) ShowWindow = nullptr;
   decltype(&SDL_ShowCursor) ShowCursor = nullptr;
   decltype(&SDL_StopTextInput) StopTextInput = nullptr;
   decltype(&SDL_UnlockSurface) UnlockSurface = nullptr;

@@ -176,7 +176,7 @@ void WindowHost::attach(Machine& machine) {
   const int height = default_window_height();
   const int width = (height * 4 + 1) / 3;
   window_ = sdl_.CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
     std::fprintf(stderr, "Cannot open a window: %s\n", sdl_.GetError());
     sdl_.Quit();
@@ -190,6 +190,7 @@ void WindowHost::attach(Machine& machine) {
     sdl_.SetWindowIcon(window_, icon);
     sdl_.FreeSurface(icon);
   }
+  sdl_.ShowWindow(window_);  // shown once it has its icon: a desktop never sees it without
   sdl_.StopTextInput();                                // keys only: no input method in the way
   sdl_.ShowCursor(mouse_ ? SDL_DISABLE : SDL_ENABLE);  // the driver's cell is the pointer
   SDL_SysWMinfo info;
