@@ -1,9 +1,11 @@
 // palette_match.cpp - true colours to the xterm-256 palette, by how different they look.
 #include "palette_match.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
-#include <dlfcn.h>
+#include <bit>
 
 #include <cmath>
 #include <cstdio>
@@ -17,13 +19,11 @@ namespace {
 // pictures are matched, and libm is in the process by then (libchafa's GLib brings it), while
 // the reader, which draws no picture, would otherwise map all of it (about 320 KB).
 struct Maths {
-  double (*cbrt)(double);
   double (*atan2)(double, double);
   double (*cos)(double);
   double (*sin)(double);
   double (*exp)(double);
   double (*pow)(double, double);
-  double (*hypot)(double, double);
   double (*sqrt)(double);
 };
 
@@ -40,13 +40,11 @@ const Maths& maths() {
   static const Maths m = [] {
     void* handle = dlopen("libm.so.6", RTLD_NOW | RTLD_LOCAL);
     Maths loaded{};
-    look_up(handle, "cbrt", loaded.cbrt);
     look_up(handle, "atan2", loaded.atan2);
     look_up(handle, "cos", loaded.cos);
     look_up(handle, "sin", loaded.sin);
     look_up(handle, "exp", loaded.exp);
     look_up(handle, "pow", loaded.pow);
-    look_up(handle, "hypot", loaded.hypot);
     look_up(handle, "sqrt", loaded.sqrt);
     return loaded;
   }();
@@ -55,12 +53,30 @@ const Maths& maths() {
 
 constexpr std::array<int, 6> kCube = {0, 95, 135, 175, 215, 255};
 
-double linear(double c) {
-  c /= 255.0;
-  return c <= 0.04045 ? c / 12.92 : maths().pow((c + 0.055) / 1.055, 2.4);
+// An sRGB channel (0-255) in linear light, looked up: every colour matched needs three.
+double linear(uint32_t c) {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const double v = i / 255.0;
+      t[i] = v <= 0.04045 ? v / 12.92 : maths().pow((v + 0.055) / 1.055, 2.4);
+    }
+    return t;
+  }();
+  return table[c & 255];
 }
 
-double lab_f(double t) { return t > 216.0 / 24389.0 ? maths().cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
+// The cube root of t (0 < t < 2, as in Lab), inline: matching the cells takes hundreds for each
+// cell, and libm's through a pointer costs several times as much. The exponent divided by three
+// gives the inverse cube root within 4 %, four of Newton's steps (no division in them) that of
+// the double, within a few units of its last place.
+double cube_root(double t) {
+  double y = std::bit_cast<double>(0x553EF0FF289DD796ull - std::bit_cast<uint64_t>(t) / 3);
+  for (int i = 0; i < 4; ++i) y = y * (4 - t * y * y * y) * (1.0 / 3.0);
+  return t * y * y;
+}
+
+double lab_f(double t) { return t > 216.0 / 24389.0 ? cube_root(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
 
 // CIE L*a*b* of linear-light RGB (sRGB primaries, D65).
 Lab lab_of_linear(double r, double g, double b) {
@@ -96,14 +112,20 @@ Lab to_lab(uint32_t rgb) { return lab_of_linear(linear(rgb >> 16 & 255), linear(
 // Sharma, Wu and Dalal, "The CIEDE2000 Color-Difference Formula" (2005), with kL = kC = kH = 1.
 double ciede2000(const Lab& x, const Lab& y) {
   constexpr double kPi = 3.14159265358979323846;
-  const double c1 = maths().hypot(x.a, x.b), c2 = maths().hypot(y.a, y.b);
-  const double c_mean7 = maths().pow((c1 + c2) / 2.0, 7.0);
-  const double g = 0.5 * (1.0 - maths().sqrt(c_mean7 / (c_mean7 + maths().pow(25.0, 7.0))));
+  constexpr double k25To7 = 6103515625.0;  // 25 to the 7th
+  const auto& m = maths();
+  const auto pow7 = [](double v) {
+    const double v2 = v * v;
+    return v2 * v2 * v2 * v;
+  };
+  const double c1 = m.sqrt(x.a * x.a + x.b * x.b), c2 = m.sqrt(y.a * y.a + y.b * y.b);
+  const double c_mean7 = pow7((c1 + c2) / 2.0);
+  const double g = 0.5 * (1.0 - m.sqrt(c_mean7 / (c_mean7 + k25To7)));
   const double a1 = (1.0 + g) * x.a, a2 = (1.0 + g) * y.a;
-  const double cp1 = maths().hypot(a1, x.b), cp2 = maths().hypot(a2, y.b);
+  const double cp1 = m.sqrt(a1 * a1 + x.b * x.b), cp2 = m.sqrt(a2 * a2 + y.b * y.b);
   const auto hue = [&](double b, double a) {
     if (a == 0 && b == 0) return 0.0;
-    const double h = maths().atan2(b, a) * 180.0 / kPi;
+    const double h = m.atan2(b, a) * 180.0 / kPi;
     return h < 0 ? h + 360.0 : h;
   };
   const double h1 = hue(x.b, a1), h2 = hue(y.b, a2);
@@ -114,22 +136,25 @@ double ciede2000(const Lab& x, const Lab& y) {
     if (dh > 180) dh -= 360;
     if (dh < -180) dh += 360;
   }
-  const double d_hue = 2.0 * maths().sqrt(cp1 * cp2) * maths().sin(dh * kPi / 360.0);
+  const double d_hue = 2.0 * m.sqrt(cp1 * cp2) * m.sin(dh * kPi / 360.0);
   const double l_mean = (x.l + y.l) / 2.0, cp_mean = (cp1 + cp2) / 2.0;
   double h_mean = h1 + h2;
   if (cp1 * cp2 != 0) {
     if (std::fabs(h1 - h2) > 180) h_mean += h1 + h2 < 360 ? 360 : -360;
     h_mean /= 2.0;
   }
-  const double t = 1 - 0.17 * maths().cos((h_mean - 30) * kPi / 180) + 0.24 * maths().cos(2 * h_mean * kPi / 180) +
-                   0.32 * maths().cos((3 * h_mean + 6) * kPi / 180) - 0.20 * maths().cos((4 * h_mean - 63) * kPi / 180);
-  const double d_theta = 30 * maths().exp(-maths().pow((h_mean - 275) / 25, 2));
-  const double cp_mean7 = maths().pow(cp_mean, 7.0);
-  const double rc = 2 * maths().sqrt(cp_mean7 / (cp_mean7 + maths().pow(25.0, 7.0)));
-  const double sl = 1 + 0.015 * (l_mean - 50) * (l_mean - 50) / maths().sqrt(20 + (l_mean - 50) * (l_mean - 50));
+  const double t = 1 - 0.17 * m.cos((h_mean - 30) * kPi / 180) + 0.24 * m.cos(2 * h_mean * kPi / 180) +
+                   0.32 * m.cos((3 * h_mean + 6) * kPi / 180) - 0.20 * m.cos((4 * h_mean - 63) * kPi / 180);
+  const double h_off = (h_mean - 275) / 25;
+  const double d_theta = 30 * m.exp(-h_off * h_off);
+  const double cp_mean7 = pow7(cp_mean);
+  const double rc = 2 * m.sqrt(cp_mean7 / (cp_mean7 + k25To7));
+  const double l_off2 = (l_mean - 50) * (l_mean - 50);
+  const double sl = 1 + 0.015 * l_off2 / m.sqrt(20 + l_off2);
   const double sc = 1 + 0.045 * cp_mean, sh = 1 + 0.015 * cp_mean * t;
-  const double rt = -maths().sin(2 * d_theta * kPi / 180) * rc;
-  return maths().sqrt(maths().pow(dl / sl, 2) + maths().pow(dc / sc, 2) + maths().pow(d_hue / sh, 2) + rt * (dc / sc) * (d_hue / sh));
+  const double rt = -m.sin(2 * d_theta * kPi / 180) * rc;
+  const double el = dl / sl, ec = dc / sc, eh = d_hue / sh;
+  return m.sqrt(el * el + ec * ec + eh * eh + rt * ec * eh);
 }
 
 int nearest_xterm_color(uint32_t rgb) {
@@ -287,16 +312,20 @@ bool to_xterm_palette_cells(std::string_view text, std::string& out) {
       // nearest are all greys, one of those mixed with a grey keeps the hue): found roughly in
       // Lab (Euclidean), then ranked by CIEDE2000, which costs fifty times as much.
       const Lab target = to_lab(rgb);
-      const auto rank = [&](bool colourful, int rough, int keep, int at) {
-        std::array<std::pair<double, int>, 240> d;
-        int n = 0;
+      const auto rank = [&](bool colourful, int most, int keep, int at) {
+        // The nearest few in Lab, kept in order as the palette goes by.
+        std::array<std::pair<double, int>, 10> d;
+        const int rough_most = std::min<int>(most, d.size());
+        int rough = 0;
         for (int i = 0; i < 240; ++i) {
           if (colourful && lab[i].a * lab[i].a + lab[i].b * lab[i].b < 15 * 15) continue;
           const double dl = lab[i].l - target.l, da = lab[i].a - target.a, db = lab[i].b - target.b;
-          d[n++] = {dl * dl + da * da + db * db, i};
+          const std::pair<double, int> entry{dl * dl + da * da + db * db, i};
+          if (rough == rough_most && !(entry < d[rough_most - 1])) continue;
+          int k = rough < rough_most ? rough++ : rough_most - 1;
+          for (; k > 0 && entry < d[k - 1]; --k) d[k] = d[k - 1];
+          d[k] = entry;
         }
-        rough = std::min(rough, n);
-        std::partial_sort(d.begin(), d.begin() + rough, d.begin() + n);
         for (int k = 0; k < rough; ++k) d[k].first = ciede2000(target, lab[d[k].second]);
         keep = std::min(keep, rough);
         std::partial_sort(d.begin(), d.begin() + keep, d.begin() + rough);
@@ -328,7 +357,7 @@ bool to_xterm_palette_cells(std::string_view text, std::string& out) {
     Error want_linear{};
     for (int k = 0; k < 3; ++k) want_linear[k] = c * fl[k] + (1 - c) * bl[k];
     const Lab want = lab_of_linear(want_linear);
-    const double want_chroma = maths().hypot(want.a, want.b);
+    const double want_chroma = maths().sqrt(want.a * want.a + want.b * want.b);
     const double mix_c = uniform ? 0.5 : c;
     const Near& nf = near(fg);
     const Near& nb = near(bg);
@@ -338,15 +367,18 @@ bool to_xterm_palette_cells(std::string_view text, std::string& out) {
       for (int j = 0; j < kCandidates; ++j) {
         const bool single = uniform && nf.index[i] == nb.index[j];
         if (uniform && !single && j < i) continue;  // the same pair the other way round
+        // The candidates' own differences are a floor under the score: no better pair here.
+        const double floor = 0.25 * (nf.distance[i] + nb.distance[j]);
+        if (floor >= best) continue;
         const auto& a = palette[nf.index[i]].linear;
         const auto& b = palette[nb.index[j]].linear;
         Error mix{};
         for (int k = 0; k < 3; ++k) mix[k] = mix_c * a[k] + (1 - mix_c) * b[k];
         const Lab shown = lab_of_linear(mix);
         double score = maths().sqrt((shown.l - want.l) * (shown.l - want.l) + (shown.a - want.a) * (shown.a - want.a) +
-                                 (shown.b - want.b) * (shown.b - want.b)) +
-                       0.25 * (nf.distance[i] + nb.distance[j]);
-        const double chroma = maths().hypot(shown.a, shown.b);
+                                    (shown.b - want.b) * (shown.b - want.b)) +
+                       floor;
+        const double chroma = maths().sqrt(shown.a * shown.a + shown.b * shown.b);
         if (std::max(want_chroma, chroma) >= 10 && (chroma < want_chroma / 2 || chroma > want_chroma * 2)) score += 100;
         if (score < best) {
           best = score;
