@@ -36,6 +36,7 @@ const require = createRequire(join(resolve(modules), 'package.json'));
 const puppeteer = (await import(require.resolve('puppeteer-core'))).default;
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const IDLE_MS = 5000;
+const SETTLE_MS = 3000;
 const KEYS = 20;
 
 const scratch = mkdtempSync(join(tmpdir(), 'zib-web-bench-'));
@@ -87,7 +88,10 @@ async function launch() {
   return puppeteer.launch({
     executablePath: chromium,
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--mute-audio'],
+    // --expose-gc: the bench collects its own garbage (its copies of frames) before it
+    // measures the page's idle CPU.
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--mute-audio',
+           '--js-flags=--expose-gc'],
   });
 }
 
@@ -239,7 +243,21 @@ try {
   row('key to canvas at the menu (median / max of 20)',
       `${latencies[KEYS / 2].toFixed(1)} / ${latencies[KEYS - 1].toFixed(1)} ms`, '< 50 ms', latencies[KEYS - 1] < 50);
 
-  // 4. Hidden at the menu: the page's timers that fire while another tab is in front.
+  // 4. Idle CPU at the menu beside a blank page (below). The frames recorded so far (copies of
+  // the canvas) are let go and collected, and the browser is given the time to settle, so that
+  // neither the collection of the bench's own garbage nor the browser's own work after a start
+  // is counted as the page's wait. Measured before the page is hidden: for some seconds after a
+  // tab comes back to the front the browser works on its own (up to a fifth of a core here).
+  await page.evaluate(() => {
+    window.benchFrames = [];
+    window.gc?.();
+  });
+  await new Promise((r) => setTimeout(r, SETTLE_MS));
+  const pid = browser.process().pid;
+  let start = cpuSeconds(pid);
+  await new Promise((r) => setTimeout(r, IDLE_MS));
+  const zib = (cpuSeconds(pid) - start) / (IDLE_MS / 1000);
+  // 5. Hidden at the menu: the page's timers that fire while another tab is in front.
   await page.evaluate(() => {
     window.benchTimers = 0;
     const set = window.setTimeout;
@@ -255,17 +273,11 @@ try {
   row('timers waking the hidden page at the menu (5 s)', hidden.hidden ? String(hidden.timers) : 'not hidden',
       '0', hidden.hidden ? hidden.timers === 0 : undefined);
 
-  // 5. Idle CPU at the menu beside a blank page.
-  await new Promise((r) => setTimeout(r, 1000));
-  const pid = browser.process().pid;
-  let start = cpuSeconds(pid);
-  await new Promise((r) => setTimeout(r, IDLE_MS));
-  const zib = (cpuSeconds(pid) - start) / (IDLE_MS / 1000);
   await browser.close();
   browser = await launch();
   const blank = await browser.newPage();
   await blank.goto('about:blank');
-  await new Promise((r) => setTimeout(r, 1000));
+  await new Promise((r) => setTimeout(r, SETTLE_MS));
   start = cpuSeconds(browser.process().pid);
   await new Promise((r) => setTimeout(r, IDLE_MS));
   const idle = (cpuSeconds(browser.process().pid) - start) / (IDLE_MS / 1000);

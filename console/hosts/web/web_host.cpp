@@ -125,6 +125,10 @@ namespace zib {
 namespace {
 
 constexpr const char* kFolder = "/ZIB";  // the folder in each module's file system
+// At most one picture a display frame: a program that changes the screen every millisecond (the
+// reader's wipe draws 150 steps in 160 ms) would otherwise spend the main thread on pictures
+// nobody sees, the browser showing one in each of its frames.
+constexpr int64_t kFrameUs = 16000;
 
 class WebHost final : public Host {
  public:
@@ -170,14 +174,22 @@ class WebHost final : public Host {
 
   int64_t now_us() override { return static_cast<int64_t>(emscripten_get_now() * 1000.0); }
 
-  void present() override { draw(); }
+  // Drawn at once when the last picture is a frame old, else when it is (see pump).
+  void present() override {
+    if (now_us() - drawn_us_ >= kFrameUs)
+      draw();
+    else
+      frame_due_ = true;
+  }
 
   void pump(int64_t deadline_us) override {
     if (deliver_all()) return;
     for (;;) {
       const int64_t now = now_us();
+      if (frame_due_ && now - drawn_us_ >= kFrameUs) draw();
       if (now >= deadline_us) return;
       int64_t wake = deadline_us;
+      if (frame_due_) wake = std::min(wake, drawn_us_ + kFrameUs);
       const int64_t blink =
           next_blink_redraw_us(machine_->video, raster_extras(*machine_, now), now);
       if (blink >= 0) wake = std::min(wake, blink);
@@ -287,7 +299,9 @@ class WebHost final : public Host {
   // Rasterizes the screen onto the canvas; cursor_on draws the cursor whatever its blink phase
   // (the last picture stays when the program is gone).
   void draw(bool cursor_on = false) {
-    shown_ = raster_extras(*machine_, now_us());
+    drawn_us_ = now_us();
+    frame_due_ = false;
+    shown_ = raster_extras(*machine_, drawn_us_);
     if (cursor_on) shown_.cursor_visible = true;
     rasterize(machine_->video, shown_, image_);
     const size_t pixels = static_cast<size_t>(image_.width) * image_.height;
@@ -306,6 +320,8 @@ class WebHost final : public Host {
   Machine* machine_ = nullptr;
   bool first_ = false;        // the page's first program: it started at the DOS prompt
   RasterExtras shown_;        // the phases of the picture on the canvas
+  int64_t drawn_us_ = -kFrameUs;  // when the canvas was last drawn
+  bool frame_due_ = false;        // the screen changed since: drawn a frame after the last
   RgbImage image_;
   std::vector<uint8_t> rgba_;
 };
