@@ -385,8 +385,12 @@ const cases = {
     if (address !== '#instructions') fail(`address ${address}`);
     const { rows } = await textScreen(page);
     const visible = rows.slice(5, 22).map((r) => r.slice(3, 75).trim()).filter((r) => /^[\x20-\x7e]+$/.test(r));
-    const article = await tree();
-    for (const line of visible) if (!article.includes(line)) fail(`the accessibility tree lacks "${line}"`);
+    // The tree follows the canvas, which may be a display frame behind the text buffer.
+    await until('the visible lines in the accessibility tree', async () => {
+      const article = await tree();
+      const missing = visible.find((line) => !article.includes(line));
+      return missing === undefined || `it lacks "${missing}"`;
+    });
     // One line down: the line that came into view is announced.
     await page.keyboard.press('ArrowDown');
     const next = await until('one line further', async () => (await textScreen(page)).rows[21] !== rows[21]);
@@ -411,8 +415,10 @@ const cases = {
     await page.keyboard.press('Escape');
     await untilMenus(page);
     await until('the issue title', async () => (await page.title()) === 'ZIB Issue 1' || page.title());
-    const home = await page.evaluate(() => location.hash);
-    if (home) fail(`address at the menus ${home}`);
+    // The title may go back a picture before the address does: the screens between the
+    // article and the menus name no item, but only the menus clear the address.
+    const hash = () => page.evaluate(() => location.hash);
+    await until('no address at the menus', async () => (await hash()) === '' || `address ${await hash()}`);
   }, { permissions: ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write'] }),
 
   // An address naming an item opens it after the opening picture: an article, a picture.

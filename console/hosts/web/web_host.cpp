@@ -31,6 +31,11 @@ EM_JS(int, zib_js_attach, (uint16_t* cells, int* cursor, char* command, int comm
 EM_JS(void, zib_js_present, (const uint8_t* rgba, int width, int height), {
   Module.zib.present(Module, rgba, width, height);
 });
+// The text screen changed but is drawn later (at most one picture a display frame): the
+// page's text of the screen follows every change all the same.
+EM_JS(void, zib_js_text_changed, (int picture), {
+  Module.zib.textChanged(Module, picture !== 0);
+});
 EM_JS(void, zib_js_detach, (const uint16_t* cells, int cursor_x, int cursor_y), {
   Module.zib.detach(Module, cells, cursor_x, cursor_y);
 });
@@ -174,12 +179,16 @@ class WebHost final : public Host {
 
   int64_t now_us() override { return static_cast<int64_t>(emscripten_get_now() * 1000.0); }
 
-  // Drawn at once when the last picture is a frame old, else when it is (see pump).
+  // Drawn at once when the last picture is a frame old, else when it is (see pump); the
+  // page's text of the screen is told at once either way, so that it sees every state the
+  // program showed (a highlight that moved on within a frame names the picture it opens).
   void present() override {
-    if (now_us() - drawn_us_ >= kFrameUs)
+    if (now_us() - drawn_us_ >= kFrameUs) {
       draw();
-    else
-      frame_due_ = true;
+      return;
+    }
+    frame_due_ = true;
+    zib_js_text_changed(machine_->video.mode == 0x13);
   }
 
   void pump(int64_t deadline_us) override {

@@ -175,6 +175,18 @@ function pushPointer(column, row, buttons) {
   wake();
 }
 
+// Runs f in a task of its own, a message's. A program's waits follow one another, each timer
+// set from the last one's callback, and browsers stretch a timer nested five deep to at least
+// 4 ms: a poll that gives up a millisecond would give up four. A timer set from a message's
+// task is nested in nothing.
+const messages = new MessageChannel();
+const afterMessageQueue = [];
+messages.port1.onmessage = () => afterMessageQueue.shift()?.();
+function afterMessage(f) {
+  afterMessageQueue.push(f);
+  messages.port2.postMessage(0);
+}
+
 // The stack of running programs: the last one is in the foreground.
 const running = [];
 // The text screen a program leaves for the next one (cells and cursor); null: a DOS prompt.
@@ -217,9 +229,14 @@ const screen = {
       setTimeout(() => prepare(OPENING_VIEWER), 0);
     }
     // The text screen, or none while a picture (mode 13h, 640 wide) shows.
+    screen.textChanged(module, width === 640);
+  },
+
+  // The program's text screen changed (picture: it shows mode 13h instead).
+  textChanged(module, picture) {
     const entry = running.find((r) => r.module === module);
     const cells = entry?.cells ? module.HEAPU16.subarray(entry.cells >> 1, (entry.cells >> 1) + 2000) : null;
-    screenText.update(width === 640 ? null : cells);
+    screenText.update(picture ? null : cells);
   },
 
   detach(module, cellsPointer, x, y) {
@@ -255,16 +272,23 @@ const screen = {
     screen.polling = polling;
     return new Promise((resolve) => {
       const until = !document.hidden ? wakeAt : polling ? Infinity : deadline;
-      const timer = until === Infinity ? 0 : setTimeout(() => {
+      let timer = 0;
+      let finished = false;
+      const done = () => {
+        if (finished) return;
+        finished = true;
+        clearTimeout(timer);
         if (wakeWaiting === done) wakeWaiting = null;
         screen.polling = false;
         resolve();
-      }, Math.max(0, until - performance.now()));
-      const done = () => {
-        clearTimeout(timer);
-        screen.polling = false;
-        resolve();
       };
+      if (until !== Infinity) {
+        afterMessage(() => {
+          // Whole milliseconds, rounded up: a timer's delay is a whole number of them, the
+          // fraction dropped, and a wait that woke early would only wait again.
+          if (!finished) timer = setTimeout(done, Math.max(0, Math.ceil(until - performance.now())));
+        });
+      }
       wakeWaiting = done;
     });
   },
