@@ -36,22 +36,24 @@ const NESTING_LIMIT = 3;
 // A DOS file name: what spawn may look up on this site, nothing else.
 const PROGRAM_NAME = /^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$/;
 
-// Downloads, counted for the loading indicator: each response's body passes a counter.
+// Downloads, counted for the loading indicator: a copy of each response's body is read for
+// its length as it comes, while the body itself goes on untouched (a module compiles from it as
+// it streams in, off the page's thread, which a body passed through a script could not).
 const received = { bytes: 0, total: 0 };
 function counted(response) {
   if (!response.ok || !response.body) return response;
   // A compressed body's length is not what the stream gives: no total then.
   const length = Number(response.headers.get('Content-Length'));
   if (length > 0 && !response.headers.get('Content-Encoding')) received.total += length;
-  const counter = new TransformStream({
-    transform(chunk, controller) {
-      received.bytes += chunk.byteLength;
-      showProgress();
-      controller.enqueue(chunk);
-    },
-  });
-  return new Response(response.body.pipeThrough(counter),
-                      { status: response.status, statusText: response.statusText, headers: response.headers });
+  const reader = response.clone().body.getReader();
+  const count = ({ done, value }) => {
+    if (done) return undefined;
+    received.bytes += value.byteLength;
+    showProgress();
+    return reader.read().then(count);
+  };
+  reader.read().then(count).catch(() => {});  // a failed body is the response's own error
+  return response;
 }
 function showProgress() {
   if (!loading.isConnected) return;
