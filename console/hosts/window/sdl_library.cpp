@@ -4,6 +4,8 @@
 #include <X11/Xproto.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 namespace zib::window {
 namespace {
 
@@ -94,18 +96,28 @@ bool SdlLibrary::load(std::string& error) {
   return true;
 }
 
+void SdlLibrary::tolerate_stale_wakeups() {
+  // Before SDL's X11 driver starts: it puts its own handler in front and, when it closes its
+  // connections, puts back the one it found, which must be ours by then (the BadWindow comes to
+  // light as the connection closes). libX11 is the one SDL loads; the reference stays.
+  static bool installed = false;
+  const char* display = std::getenv("DISPLAY");
+  if (installed || !display || !*display) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+  if (!x11) return;
+  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+  const auto set_handler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+  if (!set_handler) return;
+  previous_x_error_handler = set_handler(x_error);
+  installed = true;
+}
+
 int SdlLibrary::x11_connection(Display* display) const {
   // Only ever already loaded (by SDL's X11 driver): RTLD_NOLOAD takes nothing new in.
   void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (!x11) return -1;
   using ConnectionNumber = int (*)(Display*);
-  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
   const auto number = reinterpret_cast<ConnectionNumber>(dlsym(x11, "XConnectionNumber"));
-  const auto set_handler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
-  if (set_handler && !previous_x_error_handler) {
-    previous_x_error_handler = set_handler(x_error);
-    if (previous_x_error_handler == x_error) previous_x_error_handler = nullptr;
-  }
   const int fd = number ? number(display) : -1;
   dlclose(x11);  // drops only our reference
   return fd;

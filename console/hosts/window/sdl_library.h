@@ -16,8 +16,10 @@ namespace zib::window {
 struct SdlLibrary {
   // Loads libSDL2 and looks up every function below; false with the reason in error.
   bool load(std::string& error);
+  // Keeps a stale wake-up of SDL's from ending the program (see x_error): called before SDL
+  // starts its video, where DISPLAY is set.
+  static void tolerate_stale_wakeups();
   // The X connection's file descriptor, or -1 (libX11 is there when SDL's X11 driver is).
-  // Also keeps a stale wake-up of SDL's from ending the program (see x_error).
   int x11_connection(Display* display) const;
 
   decltype(&SDL_ConvertPixels) ConvertPixels = nullptr;

@@ -166,6 +166,7 @@ void WindowHost::attach(Machine& machine) {
   // StartupWMClass, so a desktop puts the window under the entry and its icon.
   setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
+  SdlLibrary::tolerate_stale_wakeups();
   if (!open_display(sdl_)) std::exit(1);
   // Under X11 the window surface goes straight through the display server (shared memory), no
   // GL renderer (and its threads) behind it: we scale the pixels ourselves. Wayland has no such
