@@ -285,12 +285,10 @@ bool to_xterm_palette_cells(std::string_view text, std::string& out) {
     if (!parse_line(text.substr(start, end - start), rows.back())) return false;
     start = end + 1;
   }
+  // The palette entries in linear light.
   static const auto palette = [] {
-    struct Entry {
-      Error linear;
-    };
-    std::array<Entry, 240> t{};
-    for (int i = 0; i < 240; ++i) t[i].linear = to_linear(xterm_color_rgb(16 + i));
+    std::array<Error, 240> t{};
+    for (int i = 0; i < 240; ++i) t[i] = to_linear(xterm_color_rgb(16 + i));
     return t;
   }();
   const auto& lab = palette_lab();
@@ -370,8 +368,8 @@ bool to_xterm_palette_cells(std::string_view text, std::string& out) {
         // The candidates' own differences are a floor under the score: no better pair here.
         const double floor = 0.25 * (nf.distance[i] + nb.distance[j]);
         if (floor >= best) continue;
-        const auto& a = palette[nf.index[i]].linear;
-        const auto& b = palette[nb.index[j]].linear;
+        const auto& a = palette[nf.index[i]];
+        const auto& b = palette[nb.index[j]];
         Error mix{};
         for (int k = 0; k < 3; ++k) mix[k] = mix_c * a[k] + (1 - mix_c) * b[k];
         const Lab shown = lab_of_linear(mix);
@@ -391,9 +389,9 @@ bool to_xterm_palette_cells(std::string_view text, std::string& out) {
   for (size_t r = 0; r < rows.size(); ++r) {
     int shown_fg = -1, shown_bg = -1;
     for (const Cell& cell : rows[r]) {
-      const Choice pick = choose(cell.fg, cell.bg, coverage(cell.symbol));
-      const int f = 16 + pick.fg, b = 16 + pick.bg;
       const double c = coverage(cell.symbol);
+      const Choice pick = choose(cell.fg, cell.bg, c);
+      const int f = 16 + pick.fg, b = 16 + pick.bg;
       // A one-colour cell: a space in its colour, or the medium shade (U+2592) of the two.
       const std::string symbol = c == 0 || c == 1 ? (pick.shade ? "\xe2\x96\x92" : " ") : cell.symbol;
       const int bg_index = (c == 0 || c == 1) && !pick.shade ? f : b;

@@ -100,16 +100,14 @@ void SdlLibrary::tolerate_stale_wakeups() {
   // Before SDL's X11 driver starts: it puts its own handler in front and, when it closes its
   // connections, puts back the one it found, which must be ours by then (the BadWindow comes to
   // light as the connection closes). libX11 is the one SDL loads; the reference stays.
-  static bool installed = false;
   const char* display = std::getenv("DISPLAY");
-  if (installed || !display || !*display) return;
+  if (previous_x_error_handler || !display || !*display) return;
   void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
   if (!x11) return;
   using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
   const auto set_handler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
   if (!set_handler) return;
-  previous_x_error_handler = set_handler(x_error);
-  installed = true;
+  previous_x_error_handler = set_handler(x_error);  // Xlib's default, never null
 }
 
 int SdlLibrary::x11_connection(Display* display) const {
